@@ -1,0 +1,83 @@
+// The composition: the captured page and the favicon drawn onto a copy of the
+// base icon, set as the custom icon of the file (followed if it moved, or
+// found again by its URL in its folder).
+#include "iconify/webloc_file.h"
+#include "iconify/webloc_iconifier.h"
+#include "main/console.h"
+#include "main/settings.h"
+#include "platform/custom_icon_store.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+
+namespace {
+
+// Where the two drawings land on the 512 x 512 icon, in drawing coordinates
+// (origin bottom-left).
+constexpr platform::Rect SCREENSHOT_RECT{95, 160, 320, 320};
+constexpr platform::Rect FAVICON_RECT{390, 412, 100, 100};
+
+// Another .webloc file in the folder with the same URL and no icon yet.
+std::optional<std::string> findFileWithURL(const std::string& folder, const std::string& url) {
+  auto names = platform::contentsOfDirectory(folder);
+  if (!names) return std::nullopt;
+  for (const std::string& name : *names) {
+    std::string candidate = platform::appendingPathComponent(folder, name);
+    if (platform::pathExtension(candidate) != "webloc") continue;
+    auto candidateURL = getURLOfWeblocFile(candidate);
+    if (!candidateURL || *candidateURL != url) continue;
+    if (fileHasCustomIcon(candidate)) continue;
+    return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void WeblocIconifier::drawAndSetIcon() {
+  platform::Rect frame = webView_->frame();
+  ++capturesInFlight_;
+  webView_->cacheDisplayInRect(frame, [this](std::optional<platform::Image> capture) {
+    --capturesInFlight_;
+    if (!capture) {
+      PrintfErr(" -> FAIL: Cannot capture the page.\n    %@\n", weblocFilePath_);
+      doneIconizing_ = true;
+      return;
+    }
+    composeAndSetIcon(*capture);
+  });
+}
+
+void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
+  std::optional<platform::Image> icon = baseIconImage ? baseIconImage->copy() : std::nullopt;
+  if (!icon) {
+    PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
+    doneIconizing_ = true;
+    return;
+  }
+  icon->drawImage(capture, SCREENSHOT_RECT, platform::CompositingOperation::Copy, 1.0);
+  if (favicon_)
+    icon->drawImage(*favicon_, FAVICON_RECT, platform::CompositingOperation::SourceOver, 1.0);
+
+  std::string target = pathFromSavedAlias().value_or(weblocFilePath_.value_or(""));
+  if (!platform::fileExistsAtPath(target)) {
+    VerbosePrintf(" -> can't find file even through its alias handle (moved to another volume?).\n");
+    VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
+    auto found = findFileWithURL(platform::deletingLastPathComponent(target), weblocURL_.value_or(""));
+    if (!found) {
+      PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
+      doneIconizing_ = true;
+      return;
+    }
+    VerbosePrintf("    found file with matching URL:\n      %@\n", *found);
+    target = *found;
+  }
+
+  platform::ErrorValue error;
+  if (!platform::setCustomIcon(*icon, target, &error)) {
+    // Reported, unlike a silent " -> done" for an icon that was never set.
+    PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, target);
+    doneIconizing_ = true;
+    return;
+  }
+  setSelfAsDone();
+}

@@ -1,0 +1,15 @@
+#include "iconify/webloc_file.h"
+
+#include "platform/custom_icon_store.h"
+#include "platform/property_list.h"
+
+std::optional<std::string> getURLOfWeblocFile(const std::string& path) {
+  if (auto list = platform::dictionaryWithContentsOfFile(path)) {
+    if (auto url = list->root().objectForKey("URL").stringValue()) return url;
+  }
+  // Elsewhere the Finder is asked for the file's location at this point; Linux
+  // has no such service, so a file without a URL entry yields nothing.
+  return std::nullopt;
+}
+
+bool fileHasCustomIcon(const std::string& path) { return platform::fileHasCustomIconAttribute(path); }

@@ -1,0 +1,111 @@
+#include "iconify/webloc_iconifier.h"
+
+#include "iconify/webloc_file.h"
+#include "main/console.h"
+#include "main/internal_inconsistency.h"
+#include "main/settings.h"
+
+void WeblocIconifier::setFavicon(const platform::Image* icon) {
+  if (!icon) {
+    favicon_.reset();
+    return;
+  }
+  favicon_ = icon->copy();
+}
+
+void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
+  VerbosePrintf("start: %@\n", weblocFilePath_);
+  if (!weblocFilePath_) internalInconsistency("snapGlyph", "self.weblocFilePath is nil");
+  saveAliasOfPath(*weblocFilePath_);
+  loadFavicon_ = loadFavicon;
+  if (!webView_) {
+    auto view = std::make_shared<platform::WebView>();
+    view->setFrame(platform::Rect{0, 0, 700, 700});
+    view->setAllowsScrolling(false);
+    view->setDrawsBackground(true);
+    view->setFrameLoadDelegate(this);
+    view->setResourceLoadDelegate(this);
+    view->setPreferences(webViewPrefs);
+    view->setWantsIcon(loadFavicon);
+    webView_ = std::move(view);
+  }
+  setWeblocURL(getURLOfWeblocFile(*weblocFilePath_));
+  VerbosePrintf("  url: %@\n", weblocURL_);
+  if (!weblocURL_) {
+    PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);
+    doneIconizing_ = true;
+    return;
+  }
+  webView_->setMainFrameURL(*weblocURL_);
+}
+
+void WeblocIconifier::webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) {
+  if (webView_->isLoading() || doneIconizing_ || doneLoadingPage_) return;
+  doneLoadingPage_ = true;
+  if (screenshotDelaySec > 0)
+    delayTimer_ = platform::Timer(screenshotDelaySec, [this] { doneLoading(); });
+  else
+    doneLoading();
+}
+
+void WeblocIconifier::doneLoading() {
+  if (doneLoadingPage_) drawAndSetIcon();
+}
+
+void WeblocIconifier::failedLoad(const platform::ErrorValue& error) {
+  if (error.code == platform::WEB_LOAD_CANCELLED) return;
+  PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, weblocURL_, error,
+            error.userInfo);
+  doneIconizing_ = true;
+}
+
+void WeblocIconifier::webViewDidFailProvisionalLoad(platform::WebView&,
+                                                    const platform::ErrorValue& error,
+                                                    const platform::WebFrame&) {
+  failedLoad(error);
+}
+
+void WeblocIconifier::webViewDidFailLoad(platform::WebView&, const platform::ErrorValue& error,
+                                         const platform::WebFrame&) {
+  failedLoad(error);
+}
+
+void WeblocIconifier::webViewDidReceiveIcon(platform::WebView&, const platform::Image& icon,
+                                            const platform::WebFrame&) {
+  if (!loadFavicon_) return;
+  VerbosePrintf(" -> got a favicon.\n");
+  setFavicon(&icon);
+  doneLoading();
+}
+
+void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
+    platform::WebView&, const std::string&, platform::AuthenticationChallenge& challenge) {
+  challenge.sender().cancelAuthenticationChallenge(challenge);
+  VerbosePrintf(" -> FAIL: Server requests authentication.\n");
+  doneIconizing_ = true;
+  doneLoading();
+}
+
+bool WeblocIconifier::webViewMayClose(platform::WebView&) {
+  // The page stays open while a delayed capture or a capture is still to come.
+  return doneIconizing_ && !delayTimer_.pending() && capturesInFlight_ == 0;
+}
+
+void WeblocIconifier::setSelfAsDone() {
+  doneIconizing_ = true;
+  VerbosePrintf(" -> done: %@\n", weblocFilePath_);
+}
+
+bool WeblocIconifier::saveAliasOfPath(const std::string& path) {
+  fileAliasHandle_ = platform::FileReference::make(path);
+  return fileAliasHandle_.has_value();
+}
+
+std::optional<std::string> WeblocIconifier::pathFromSavedAlias() {
+  if (!fileAliasHandle_) return std::nullopt;
+  bool changed = false;
+  auto path = fileAliasHandle_->resolve(&changed);
+  if (!path) return std::nullopt;
+  if (changed) VerbosePrintf(" -> file had moved: %@\n", *path);
+  return path;
+}

@@ -1,0 +1,75 @@
+// The per-file worker: reads the file's URL, loads the page off-screen,
+// waits until it has loaded (plus the configured delay) and then composes and
+// sets the file's icon. It is driven only by its web view's callbacks and its
+// delay timer, all dispatched from the main loop; doneIconizing() turns true
+// once it has finished, with or without success.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/file_reference.h"
+#include "platform/image.h"
+#include "platform/run_loop.h"
+#include "platform/web_view.h"
+
+class WeblocIconifier : public platform::WebViewDelegate {
+ public:
+  WeblocIconifier() = default;
+  WeblocIconifier(const WeblocIconifier&) = delete;
+  WeblocIconifier& operator=(const WeblocIconifier&) = delete;
+
+  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+  void setWebView(std::shared_ptr<platform::WebView> view) { webView_ = std::move(view); }
+  const std::optional<std::string>& weblocFilePath() const { return weblocFilePath_; }
+  void setWeblocFilePath(const std::optional<std::string>& path) { weblocFilePath_ = path; }
+  const std::optional<std::string>& weblocURL() const { return weblocURL_; }
+  void setWeblocURL(const std::optional<std::string>& url) { weblocURL_ = url; }
+  const std::optional<platform::Image>& favicon() const { return favicon_; }
+  void setFavicon(const platform::Image* icon);
+
+  bool doneIconizing() const { return doneIconizing_; }
+
+  // Reads the URL and requests the page; returns at once.
+  void startLoadingWithFavicon(bool loadFavicon);
+
+  // Used by the composition.
+  void setSelfAsDone();
+  std::optional<std::string> pathFromSavedAlias();
+  void setDoneIconizing() { doneIconizing_ = true; }
+
+  // Captures the view, composes the icon and sets it on the file (or on the
+  // file found in its place); ends the worker.
+  void drawAndSetIcon();
+
+  // platform::WebViewDelegate
+  void webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) override;
+  void webViewDidFailProvisionalLoad(platform::WebView&, const platform::ErrorValue&,
+                                     const platform::WebFrame&) override;
+  void webViewDidFailLoad(platform::WebView&, const platform::ErrorValue&,
+                          const platform::WebFrame&) override;
+  void webViewDidReceiveIcon(platform::WebView&, const platform::Image&,
+                             const platform::WebFrame&) override;
+  void webViewDidReceiveAuthenticationChallenge(platform::WebView&, const std::string& resourceId,
+                                                platform::AuthenticationChallenge&) override;
+  bool webViewMayClose(platform::WebView&) override;
+
+ private:
+  void doneLoading();
+  bool saveAliasOfPath(const std::string& path);
+  void failedLoad(const platform::ErrorValue& error);
+  // The composition once the capture has arrived.
+  void composeAndSetIcon(const platform::Image& capture);
+
+  std::shared_ptr<platform::WebView> webView_;
+  std::optional<std::string> weblocFilePath_;
+  std::optional<std::string> weblocURL_;
+  std::optional<platform::Image> favicon_;
+  bool doneIconizing_ = false;
+  bool doneLoadingPage_ = false;
+  bool loadFavicon_ = false;
+  std::optional<platform::FileReference> fileAliasHandle_;
+  platform::Timer delayTimer_;
+  int capturesInFlight_ = 0;
+};

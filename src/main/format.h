@@ -1,0 +1,44 @@
+// printf-style formatting with "%@" for objects, type-checked at the call:
+// every argument becomes a FormatArg, so no C varargs are involved.
+//   "%@"  a string, an optional string ("(null)" when absent), an error, a dictionary
+//   "%s"  a C string or string
+//   "%d", "%i"  an integer
+//   "%%"  a percent sign
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/error_value.h"
+
+class FormatArg {
+ public:
+  enum class Kind { Text, Absent, Integer };
+
+  FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}
+  FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}
+  FormatArg(const char* text) : kind_(text ? Kind::Text : Kind::Absent), text_(text ? text : "") {}
+  FormatArg(const std::optional<std::string>& text)
+      : kind_(text ? Kind::Text : Kind::Absent), text_(text.value_or("")) {}
+  FormatArg(const platform::ErrorValue& error)
+      : kind_(Kind::Text), text_(platform::describeError(error)) {}
+  FormatArg(const platform::StringDictionary& dictionary)
+      : kind_(Kind::Text), text_(platform::describeDictionary(dictionary)) {}
+  template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int>>>
+  FormatArg(Int value) : kind_(Kind::Integer), integer_(static_cast<int64_t>(value)) {}
+
+  // The text this argument inserts for the conversion character c.
+  std::string render(char c) const;
+
+ private:
+  Kind kind_;
+  std::string text_;
+  int64_t integer_ = 0;
+};
+
+// Builds the message; a conversion without an argument inserts nothing.
+std::string formatString(std::string_view format, std::initializer_list<FormatArg> args);

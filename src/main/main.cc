@@ -1,0 +1,3 @@
+#include "main/snapGlyph.h"
+
+int main(int argc, char** argv) { return snapGlyphMain(argc, argv); }

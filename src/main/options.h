@@ -1,0 +1,29 @@
+// The command-line option scan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  bool firstArgumentIsUpdate = false;  // "-u" counts only as the first argument
+  bool listAgents = false;             // -w
+  bool addAgent = false;               // -a
+  bool force = false;                  // -f
+  bool verbose = false;                // -v
+  bool noFavicon = false;              // -ni
+  bool java = false;                   // +j / -j
+  bool javaScript = true;              // +js / -js
+  bool plugIns = false;                // +p / -p
+  double delaySec = 0;                 // -d <sec>
+  std::string path;                    // the last argument, standardised
+};
+
+// Scans the arguments after the program name (at least one). Every argument
+// is compared exactly with the option words; unknown words are ignored; the
+// value after -d is scanned as an argument too; later words override earlier ones.
+RunOptions scanArguments(const std::vector<std::string>& arguments);
+
+// The -d value: the leading decimal number of the text (0 when there is none
+// or the text is not UTF-8), truncated toward zero, made non-negative; a value
+// outside the signed 32-bit range gives 0.
+double delaySecondsFromText(const std::string& text);

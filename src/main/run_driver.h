@@ -1,0 +1,71 @@
+// The iconifying mode: collects the .webloc files of the path, creates one
+// worker per file that needs an icon, starts them all and runs the main loop
+// in slices until every worker is done. Written over the worker type, so the
+// driver can be exercised with a stand-in worker.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iconify/webloc_file.h"
+#include "main/console.h"
+#include "main/options.h"
+#include "platform/run_loop.h"
+
+// The .webloc paths named by an existing path: the file itself, or the
+// entries directly in the folder whose extension is exactly "webloc". Absent
+// (after printing the error) when a single file has another extension.
+std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
+                                                           bool isDirectory);
+
+// Creates webViewPrefs from the options, settings applied in a fixed order.
+void createWebViewPrefs(const RunOptions& options);
+
+// Decodes the built-in base icon into baseIconImage; stops the process with
+// "baseIconImage is nil" when it does not decode.
+void decodeBaseIconImage();
+
+// Releases baseIconImage.
+void releaseBaseIconImage();
+
+// Validates the path; prints the path error and returns 1 when it does not exist.
+bool validateIconifyPath(const std::string& path, bool* isDirectory);
+
+template <typename Worker>
+int runIconifyingMode(const RunOptions& options) {
+  bool isDirectory = false;
+  if (!validateIconifyPath(options.path, &isDirectory)) return 1;
+  auto work = collectWeblocPaths(options.path, isDirectory);
+  if (!work) return 1;
+  createWebViewPrefs(options);
+
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (const std::string& path : *work) {
+    if (!options.force && fileHasCustomIcon(path)) {
+      VerbosePrintf("File already has a custom icon: %@\n", path);
+      continue;
+    }
+    auto worker = std::make_unique<Worker>();
+    worker->setWeblocFilePath(path);
+    workers.push_back(std::move(worker));
+  }
+  if (workers.empty()) return 0;
+
+  decodeBaseIconImage();
+  for (auto& worker : workers) worker->startLoadingWithFavicon(!options.noFavicon);
+
+  while (platform::runMainLoopSlice(0.2)) {
+    bool allDone = true;
+    for (auto& worker : workers) {
+      if (!worker->doneIconizing()) {
+        allDone = false;
+        break;
+      }
+    }
+    if (allDone) break;
+  }
+  releaseBaseIconImage();
+  workers.clear();
+  return 0;
+}

@@ -1,0 +1,45 @@
+#include "main/snapGlyph.h"
+
+#include <libgen.h>
+#include <string>
+#include <vector>
+
+#include "iconify/webloc_iconifier.h"
+#include "main/console.h"
+#include "main/options.h"
+#include "main/run_driver.h"
+#include "main/settings.h"
+#include "main/usage.h"
+#include "platform/file_reference.h"
+#include "platform/web_view.h"
+
+int snapGlyphMain(int argc, char** argv) {
+  std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
+  std::string programName = ::basename(argv0.data());
+  if (argc <= 1) {
+    Printf(USAGE_FORMAT, programName, programName, programName, programName, versionNumberStr());
+    return 0;
+  }
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  RunOptions options = scanArguments(arguments);
+  if (options.verbose) arg_verbose = true;
+  screenshotDelaySec = options.delaySec;
+
+  if (options.firstArgumentIsUpdate) {
+    PrintfErr("The update check is not available in this build.\n");
+    return 0;
+  }
+  if (options.listAgents) {
+    PrintfErr("Listing launch agents is not available in this build.\n");
+    return 0;
+  }
+  if (options.addAgent) {
+    PrintfErr("Creating launch agents is not available in this build.\n");
+    return 1;
+  }
+
+  platform::raiseDescriptorLimit();
+  int status = runIconifyingMode<WeblocIconifier>(options);
+  platform::shutdownWebEngine();
+  return status;
+}

@@ -1,0 +1,5 @@
+// The tool's entry: chooses the mode from the command line and runs it.
+#pragma once
+
+// Runs the tool with the process's arguments; returns the exit status.
+int snapGlyphMain(int argc, char** argv);

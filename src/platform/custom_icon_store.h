@@ -1,0 +1,29 @@
+// Custom file icons on Linux desktops. An icon is kept as a PNG file under
+// $XDG_DATA_HOME/snapGlyph/icons/ and attached to the file through the GIO
+// metadata attribute "metadata::custom-icon" (served by gvfsd-metadata over
+// the session bus), which Nautilus, Nemo and Caja show. File managers that read
+// only the freedesktop thumbnail cache (PCManFM, Thunar) get "large" (256 px)
+// and "x-large" (512 px) thumbnail entries as well.
+#pragma once
+
+#include <string>
+
+#include "platform/error_value.h"
+#include "platform/image.h"
+
+namespace platform {
+
+// Whether the file carries a custom icon (the attribute is set); false when
+// the file or its metadata cannot be read.
+bool fileHasCustomIconAttribute(const std::string& path);
+
+// Makes the image the custom icon of the file at path. On failure returns
+// false and, when error is given, the reason (for example GIO refusing the
+// attribute when no session bus runs); nothing stays behind then.
+bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error);
+
+// The PNG file that holds the custom icon of the file at path, where
+// setCustomIcon keeps it.
+std::string customIconFileForPath(const std::string& path);
+
+}  // namespace platform

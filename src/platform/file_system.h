@@ -1,0 +1,31 @@
+// File-system queries the tool's modes rely on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Whether anything exists at the path (symbolic links followed); *isDirectory
+// tells whether it is a folder.
+bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
+
+// The entry names directly in the folder (hidden ones included, "." and ".."
+// left out, in the order the file system gives), or absent when it cannot be read.
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
+
+// Reads a whole file of at most maxBytes; absent when it is missing,
+// unreadable, not a regular file or larger.
+std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes);
+
+// Writes the bytes to path through a temporary file in the same folder and a
+// rename, so readers never see a half-written file. Returns false on failure
+// with the reason in *reason.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason);
+
+// Creates the folder and any missing parents (mode 0700 for new ones when
+// privateFolders, else 0755). True when the folder exists afterwards.
+bool createFolderWithParents(const std::string& path, bool privateFolders, std::string* reason);
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+#include "platform/image.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "platform/gobject_ptr.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t MAX_ENCODED_BYTES = 32 * 1024 * 1024;
+
+// Converts a rectangle in bottom-left drawing coordinates into cairo's
+// top-left device coordinates of a canvas of the given height. Every drawing
+// goes through here.
+Rect toDeviceRect(Rect r, int canvasHeight) {
+  return Rect{r.x, canvasHeight - (r.y + r.height), r.width, r.height};
+}
+
+cairo_surface_t* newSurface(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// Premultiplied native-endian ARGB32 from straight RGB or RGBA rows.
+cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
+  int width = gdk_pixbuf_get_width(pixbuf);
+  int height = gdk_pixbuf_get_height(pixbuf);
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4))
+    return nullptr;
+  cairo_surface_t* s = newSurface(width, height);
+  if (!s) return nullptr;
+  cairo_surface_flush(s);
+  const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+  int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  int dstStride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < height; ++y) {
+    const guchar* in = src + static_cast<size_t>(y) * srcStride;
+    auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+    for (int x = 0; x < width; ++x, in += channels) {
+      uint32_t a = channels == 4 ? in[3] : 255;
+      uint32_t r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255, b = (in[2] * a + 127) / 255;
+      out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
+
+Image& Image::operator=(Image&& other) noexcept {
+  if (this != &other) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = std::exchange(other.surface_, nullptr);
+  }
+  return *this;
+}
+
+Image::~Image() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+std::optional<Image> Image::create(int width, int height) {
+  cairo_surface_t* s = newSurface(width, height);
+  if (!s) return std::nullopt;
+  return Image(s);
+}
+
+std::optional<Image> Image::decode(const std::string& bytes) {
+  if (bytes.empty() || bytes.size() > MAX_ENCODED_BYTES) return std::nullopt;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  GError* error = nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                    bytes.size(), &error);
+  if (error) g_clear_error(&error);
+  // Closing is required even after a failed write.
+  bool closed = gdk_pixbuf_loader_close(loader.get(), &error);
+  if (error) g_clear_error(&error);
+  if (!ok || !closed) return std::nullopt;
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+  if (!pixbuf) return std::nullopt;
+  cairo_surface_t* s = surfaceFromPixbuf(pixbuf);
+  if (!s) return std::nullopt;
+  return Image(s);
+}
+
+std::optional<Image> Image::copy() const {
+  auto out = create(width(), height());
+  if (!out) return std::nullopt;
+  out->drawImage(*this, Rect{0, 0, double(width()), double(height())}, CompositingOperation::Copy,
+                 1.0);
+  return out;
+}
+
+int Image::width() const { return cairo_image_surface_get_width(surface_); }
+int Image::height() const { return cairo_image_surface_get_height(surface_); }
+
+Rgba Image::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  uint32_t p = reinterpret_cast<const uint32_t*>(
+      data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
+  uint8_t a = p >> 24;
+  if (a == 0) return {};
+  auto unpremultiply = [a](uint32_t c) { return static_cast<uint8_t>((c * 255 + a / 2) / a); };
+  return Rgba{unpremultiply((p >> 16) & 0xFF), unpremultiply((p >> 8) & 0xFF),
+              unpremultiply(p & 0xFF), a};
+}
+
+void Image::drawImage(const Image& source, Rect destination, CompositingOperation operation,
+                      double fraction) {
+  Rect d = toDeviceRect(destination, height());
+  if (d.width <= 0 || d.height <= 0 || source.width() <= 0 || source.height() <= 0) return;
+  cairo_t* cr = cairo_create(surface_);
+  cairo_rectangle(cr, d.x, d.y, d.width, d.height);
+  cairo_clip(cr);
+  cairo_translate(cr, d.x, d.y);
+  cairo_scale(cr, d.width / source.width(), d.height / source.height());
+  cairo_set_source_surface(cr, source.surface_, 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  // PAD keeps the scaled edges from fading into transparency; GOOD filters
+  // both up- and downscaling.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, operation == CompositingOperation::Copy ? CAIRO_OPERATOR_SOURCE
+                                                                  : CAIRO_OPERATOR_OVER);
+  if (fraction >= 1.0)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, fraction);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+}
+
+std::optional<Image> Image::scaledTo(int w, int h) const {
+  auto out = create(w, h);
+  if (!out) return std::nullopt;
+  out->drawImage(*this, Rect{0, 0, double(w), double(h)}, CompositingOperation::Copy, 1.0);
+  return out;
+}
+
+std::vector<uint8_t> Image::rgbaPixels() const {
+  std::vector<uint8_t> rgba;
+  rgba.reserve(static_cast<size_t>(width()) * height() * 4);
+  for (int y = 0; y < height(); ++y)
+    for (int x = 0; x < width(); ++x) {
+      Rgba p = pixelAt(x, y);
+      rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    }
+  return rgba;
+}
+
+}  // namespace platform

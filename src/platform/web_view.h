@@ -1,0 +1,113 @@
+// An off-screen web view: renders one page in a 700 x 700 area of the run's
+// browser engine (headless Chromium) and reports its progress to a delegate
+// through the callbacks below, always from the main loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/error_value.h"
+#include "platform/image.h"
+#include "platform/web_preferences.h"
+
+namespace platform {
+
+class WebView;
+
+// The frame a callback is about.
+struct WebFrame {
+  std::string frameId;
+  bool isMainFrame = false;
+};
+
+// Error code of a load that another load replaced; no failure.
+inline constexpr int WEB_LOAD_CANCELLED = -999;
+
+class AuthenticationChallenge;
+
+// The side that sent a challenge; answering through it decides the request.
+class AuthenticationChallengeSender {
+ public:
+  virtual ~AuthenticationChallengeSender() = default;
+  // Refuses the challenge: the request goes on without credentials.
+  virtual void cancelAuthenticationChallenge(AuthenticationChallenge& challenge) = 0;
+};
+
+// A server asking for credentials.
+class AuthenticationChallenge {
+ public:
+  AuthenticationChallenge(AuthenticationChallengeSender& sender, std::string requestId,
+                          std::string url)
+      : sender_(sender), requestId_(std::move(requestId)), url_(std::move(url)) {}
+  AuthenticationChallengeSender& sender() { return sender_; }
+  const std::string& requestId() const { return requestId_; }
+  const std::string& url() const { return url_; }
+  bool answered() const { return answered_; }
+  void markAnswered() { answered_ = true; }
+
+ private:
+  AuthenticationChallengeSender& sender_;
+  std::string requestId_, url_;
+  bool answered_ = false;
+};
+
+// Receives a web view's frame-load and resource-load callbacks.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual void webViewDidFinishLoadForFrame(WebView&, const WebFrame&) {}
+  virtual void webViewDidFailProvisionalLoad(WebView&, const ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidFailLoad(WebView&, const ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidReceiveIcon(WebView&, const Image&, const WebFrame&) {}
+  virtual void webViewDidReceiveAuthenticationChallenge(WebView&, const std::string& /*resourceId*/,
+                                                        AuthenticationChallenge&) {}
+  // Asked after each callback: whether the delegate is finished with the
+  // view, so the engine may close the page and give its slot to another.
+  virtual bool webViewMayClose(WebView&) { return false; }
+};
+
+class WebView {
+ public:
+  WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+  ~WebView();
+
+  // The page area; the engine lays pages out in 700 x 700.
+  void setFrame(Rect frame);
+  Rect frame() const;
+  // Scroll bars are always hidden and the background always painted in this
+  // engine; the calls are kept for the callers' sake.
+  void setAllowsScrolling(bool allows);
+  void setDrawsBackground(bool draws);
+  void setFrameLoadDelegate(WebViewDelegate* delegate);
+  void setResourceLoadDelegate(WebViewDelegate* delegate);
+  void setPreferences(std::shared_ptr<WebPreferences> preferences);
+  // Whether icons are wanted at all: without, the view does not wait for one.
+  void setWantsIcon(bool wants);
+
+  // Starts loading the URL text into the main frame; returns at once.
+  void setMainFrameURL(const std::string& url);
+
+  // True while the page or any of its frames is still loading.
+  bool isLoading() const;
+
+  // Renders the view's current display of rect into an image; the callback
+  // runs from the main loop, with absent when the page cannot be captured.
+  void cacheDisplayInRect(Rect rect, std::function<void(std::optional<Image>)> done);
+
+  // The engine's side of the view.
+  class Page;
+  Page& page() { return *page_; }
+
+ private:
+  std::unique_ptr<Page> page_;
+};
+
+// Ends the run's browser: closes it, waits briefly, removes its profile.
+// Safe to call when none was started.
+void shutdownWebEngine();
+
+}  // namespace platform
