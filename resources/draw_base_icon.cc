@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "platform/image.h"
@@ -23,8 +24,8 @@ constexpr int PAGE_LEFT = 76, PAGE_RIGHT = 431, PAGE_TOP = 8, PAGE_BOTTOM = 479;
 
 // The page's grey at a row, interpolated through measured points.
 double pageGrey(double row) {
-  static const std::pair<double, double> points[] = {
-      {10, 224}, {100, 231}, {200, 240}, {300, 249}, {380, 251}, {470, 253}};
+  static const std::pair<double, double> points[] = {{10, 224},  {100, 231}, {200, 240},
+                                                     {300, 249}, {380, 251}, {470, 253}};
   if (row <= points[0].first) return points[0].second;
   for (size_t i = 1; i < std::size(points); ++i) {
     if (row <= points[i].first) {
@@ -118,10 +119,16 @@ int main(int argc, char** argv) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
 
-  platform::PngOptions options;
-  options.physicalSize72Dpi = true;
-  auto png = platform::encodePng(*image, options);
-  if (!png) return 1;
+  // The embedded Base64 text ends in exactly one "=", so the file's length
+  // must leave 2 over when divided by 3: take the strongest compression that does.
+  std::optional<std::string> png;
+  for (int level = 9; level >= 1 && !(png && png->size() % 3 == 2); --level) {
+    platform::PngOptions options;
+    options.physicalSize72Dpi = true;
+    options.compressionLevel = level;
+    png = platform::encodePng(*image, options);
+  }
+  if (!png || png->size() % 3 != 2) return 1;
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(png->data(), static_cast<std::streamsize>(png->size()));
   return out ? 0 : 1;

@@ -6,8 +6,7 @@
 
 namespace {
 
-constexpr char encodingTable[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char encodingTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint8_t NOT_IN_ALPHABET = 127;
 
 // Built on the first decoding of a non-empty text and kept for the process.

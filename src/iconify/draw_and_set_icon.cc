@@ -60,9 +60,11 @@ void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
 
   std::string target = pathFromSavedAlias().value_or(weblocFilePath_.value_or(""));
   if (!platform::fileExistsAtPath(target)) {
-    VerbosePrintf(" -> can't find file even through its alias handle (moved to another volume?).\n");
+    VerbosePrintf(
+        " -> can't find file even through its alias handle (moved to another volume?).\n");
     VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
-    auto found = findFileWithURL(platform::deletingLastPathComponent(target), weblocURL_.value_or(""));
+    auto found =
+        findFileWithURL(platform::deletingLastPathComponent(target), weblocURL_.value_or(""));
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
       doneIconizing_ = true;

@@ -12,4 +12,6 @@ std::optional<std::string> getURLOfWeblocFile(const std::string& path) {
   return std::nullopt;
 }
 
-bool fileHasCustomIcon(const std::string& path) { return platform::fileHasCustomIconAttribute(path); }
+bool fileHasCustomIcon(const std::string& path) {
+  return platform::fileHasCustomIconAttribute(path);
+}

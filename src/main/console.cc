@@ -1,7 +1,7 @@
 #include "main/console.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 bool arg_verbose = false;
 

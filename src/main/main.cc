@@ -1,3 +1,5 @@
 #include "main/snapGlyph.h"
 
-int main(int argc, char** argv) { return snapGlyphMain(argc, argv); }
+int main(int argc, char** argv) {
+  return snapGlyphMain(argc, argv);
+}

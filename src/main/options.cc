@@ -1,9 +1,9 @@
 #include "main/options.h"
 
+#include <glib.h>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <glib.h>
 
 #include "platform/path.h"
 
@@ -52,17 +52,28 @@ RunOptions scanArguments(const std::vector<std::string>& arguments) {
   options.firstArgumentIsUpdate = arguments.front() == "-u";
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "-f") options.force = true;
-    else if (a == "-v") options.verbose = true;
-    else if (a == "-w") options.listAgents = true;
-    else if (a == "-a") options.addAgent = true;
-    else if (a == "-ni") options.noFavicon = true;
-    else if (a == "-js") options.javaScript = false;
-    else if (a == "+js") options.javaScript = true;
-    else if (a == "-j") options.java = false;
-    else if (a == "+j") options.java = true;
-    else if (a == "-p") options.plugIns = false;
-    else if (a == "+p") options.plugIns = true;
+    if (a == "-f")
+      options.force = true;
+    else if (a == "-v")
+      options.verbose = true;
+    else if (a == "-w")
+      options.listAgents = true;
+    else if (a == "-a")
+      options.addAgent = true;
+    else if (a == "-ni")
+      options.noFavicon = true;
+    else if (a == "-js")
+      options.javaScript = false;
+    else if (a == "+js")
+      options.javaScript = true;
+    else if (a == "-j")
+      options.java = false;
+    else if (a == "+j")
+      options.java = true;
+    else if (a == "-p")
+      options.plugIns = false;
+    else if (a == "+p")
+      options.plugIns = true;
     else if (a == "-d" && i + 1 < arguments.size())
       options.delaySec = delaySecondsFromText(arguments[i + 1]);
   }

@@ -46,4 +46,6 @@ void decodeBaseIconImage() {
   if (!baseIconImage) internalInconsistency("snapGlyph", "baseIconImage is nil");
 }
 
-void releaseBaseIconImage() { baseIconImage.reset(); }
+void releaseBaseIconImage() {
+  baseIconImage.reset();
+}

@@ -1,9 +1,9 @@
 #include "platform/custom_icon_store.h"
 
-#include <cstdlib>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "platform/file_system.h"
 #include "platform/gobject_ptr.h"
@@ -56,7 +56,8 @@ void writeThumbnails(const Image& icon, const std::string& path, const std::stri
   std::string cache = appendingPathComponent(xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
   PngOptions options;
-  options.textChunks = {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(info.st_mtime)},
+  options.textChunks = {{"Thumb::URI", uri},
+                        {"Thumb::MTime", std::to_string(info.st_mtime)},
                         {"Software", "snapGlyph"}};
   for (auto [folder, size] : {std::pair{"large", 256}, std::pair{"x-large", 512}}) {
     std::string dir = appendingPathComponent(cache, folder);
@@ -74,8 +75,8 @@ std::string customIconFileForPath(const std::string& path) {
   std::string icons =
       appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"), "snapGlyph/icons");
   // One icon file per target path: setting an icon again replaces it.
-  return appendingPathComponent(icons,
-                                checksum(G_CHECKSUM_SHA256, uriForPath(absolutePath(path))) + ".png");
+  return appendingPathComponent(
+      icons, checksum(G_CHECKSUM_SHA256, uriForPath(absolutePath(path))) + ".png");
 }
 
 bool fileHasCustomIconAttribute(const std::string& path) {

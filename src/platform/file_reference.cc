@@ -1,9 +1,9 @@
 #include "platform/file_reference.h"
 
-#include <climits>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <climits>
 
 namespace platform {
 

@@ -1,11 +1,11 @@
 #include "platform/file_system.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/path.h"
 #include "platform/unique_fd.h"

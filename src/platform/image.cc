@@ -47,7 +47,8 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
     auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
     for (int x = 0; x < width; ++x, in += channels) {
       uint32_t a = channels == 4 ? in[3] : 255;
-      uint32_t r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255, b = (in[2] * a + 127) / 255;
+      uint32_t r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255,
+               b = (in[2] * a + 127) / 255;
       out[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }
@@ -101,8 +102,12 @@ std::optional<Image> Image::copy() const {
   return out;
 }
 
-int Image::width() const { return cairo_image_surface_get_width(surface_); }
-int Image::height() const { return cairo_image_surface_get_height(surface_); }
+int Image::width() const {
+  return cairo_image_surface_get_width(surface_);
+}
+int Image::height() const {
+  return cairo_image_surface_get_height(surface_);
+}
 
 Rgba Image::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
@@ -132,12 +137,21 @@ void Image::drawImage(const Image& source, Rect destination, CompositingOperatio
   // both up- and downscaling.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  cairo_set_operator(cr, operation == CompositingOperation::Copy ? CAIRO_OPERATOR_SOURCE
-                                                                  : CAIRO_OPERATOR_OVER);
+  cairo_set_operator(
+      cr, operation == CompositingOperation::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
   if (fraction >= 1.0)
     cairo_paint(cr);
   else
     cairo_paint_with_alpha(cr, fraction);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+}
+
+void Image::fill(Rgba c) {
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
 }

@@ -56,6 +56,9 @@ class Image {
   void drawImage(const Image& source, Rect destination, CompositingOperation operation,
                  double fraction);
 
+  // Sets every pixel to the colour.
+  void fill(Rgba colour);
+
   // A scaled copy of the whole image (used for thumbnail sizes).
   std::optional<Image> scaledTo(int width, int height) const;
 

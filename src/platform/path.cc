@@ -1,8 +1,8 @@
 #include "platform/path.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -51,7 +51,9 @@ std::string standardizePath(const std::string& input) {
   return out;
 }
 
-bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool isAbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
 
 std::string lastPathComponent(const std::string& path) {
   size_t end = path.size();

@@ -30,5 +30,4 @@ std::string deletingLastPathComponent(const std::string& path);
 // Folder and name joined with exactly one separator.
 std::string appendingPathComponent(const std::string& folder, const std::string& name);
 
-
 }  // namespace platform

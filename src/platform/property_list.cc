@@ -8,11 +8,17 @@ namespace platform {
 
 namespace {
 constexpr size_t MAX_PLIST_BYTES = 16 * 1024 * 1024;
-plist_t node(void* p) { return static_cast<plist_t>(p); }
+plist_t node(void* p) {
+  return static_cast<plist_t>(p);
+}
 }  // namespace
 
-bool PlistRef::isDictionary() const { return node_ && plist_get_node_type(node(node_)) == PLIST_DICT; }
-bool PlistRef::isArray() const { return node_ && plist_get_node_type(node(node_)) == PLIST_ARRAY; }
+bool PlistRef::isDictionary() const {
+  return node_ && plist_get_node_type(node(node_)) == PLIST_DICT;
+}
+bool PlistRef::isArray() const {
+  return node_ && plist_get_node_type(node(node_)) == PLIST_ARRAY;
+}
 
 PlistRef PlistRef::objectForKey(const std::string& key) const {
   if (!isDictionary()) return PlistRef();
@@ -35,7 +41,9 @@ std::optional<std::string> PlistRef::stringValue() const {
   return std::string(text, length);
 }
 
-void PropertyList::Free::operator()(void* p) const { plist_free(node(p)); }
+void PropertyList::Free::operator()(void* p) const {
+  plist_free(node(p));
+}
 
 PropertyList::~PropertyList() = default;
 

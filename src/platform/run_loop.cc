@@ -11,7 +11,9 @@ int liveSources = 0;
 bool inputHandled = false;
 }  // namespace
 
-int liveSourceCount() { return liveSources; }
+int liveSourceCount() {
+  return liveSources;
+}
 
 bool runMainLoopSlice(double maxSeconds) {
   if (liveSources == 0) return false;
@@ -56,7 +58,9 @@ Timer& Timer::operator=(Timer&& other) noexcept {
   return *this;
 }
 
-Timer::~Timer() { cancel(); }
+Timer::~Timer() {
+  cancel();
+}
 
 void Timer::cancel() {
   if (!state_) return;
@@ -98,8 +102,8 @@ FdWatch::FdWatch(int fd, bool forWriting, std::function<void()> callback)
   GIOCondition condition =
       static_cast<GIOCondition>((forWriting ? G_IO_OUT : G_IO_IN) | G_IO_HUP | G_IO_ERR);
   sourceId_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, condition,
-                                 reinterpret_cast<GUnixFDSourceFunc>(&FdWatch::dispatch),
-                                 callback_, nullptr);
+                                 reinterpret_cast<GUnixFDSourceFunc>(&FdWatch::dispatch), callback_,
+                                 nullptr);
   ++liveSources;
 }
 
@@ -116,7 +120,9 @@ FdWatch& FdWatch::operator=(FdWatch&& other) noexcept {
   return *this;
 }
 
-FdWatch::~FdWatch() { remove(); }
+FdWatch::~FdWatch() {
+  remove();
+}
 
 void FdWatch::remove() {
   if (sourceId_ == 0) return;

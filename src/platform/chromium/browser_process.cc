@@ -1,17 +1,17 @@
 #include "platform/chromium/browser_process.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <glib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -27,7 +27,9 @@ bool isExecutableFile(const std::string& path) {
   return fileExistsAtPath(path, &isDirectory) && !isDirectory && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string logPath(const std::string& profileDir) { return profileDir + "/browser.log"; }
+std::string logPath(const std::string& profileDir) {
+  return profileDir + "/browser.log";
+}
 
 }  // namespace
 
@@ -47,7 +49,9 @@ std::optional<std::string> findBrowserBinary() {
   return std::nullopt;
 }
 
-BrowserProcess::~BrowserProcess() { stop(0); }
+BrowserProcess::~BrowserProcess() {
+  stop(0);
+}
 
 bool BrowserProcess::start(std::string* reason) {
   auto binary = findBrowserBinary();
@@ -77,7 +81,8 @@ bool BrowserProcess::start(std::string* reason) {
   }
   UniqueFd browserIn(toBrowser[0]), ourCommands(toBrowser[1]);
   UniqueFd ourMessages(fromBrowser[0]), browserOut(fromBrowser[1]);
-  UniqueFd log(::open(logPath(profileDir_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  UniqueFd log(
+      ::open(logPath(profileDir_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 
   std::vector<std::string> args = {*binary,

@@ -4,9 +4,9 @@
 // log file in the profile folder, never to the user's terminal.
 #pragma once
 
+#include <sys/types.h>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 #include "platform/unique_fd.h"
 

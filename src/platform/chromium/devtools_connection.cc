@@ -1,8 +1,8 @@
 #include "platform/chromium/devtools_connection.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform::chromium {
 
@@ -22,8 +22,8 @@ DevToolsConnection::~DevToolsConnection() {
   close();
 }
 
-void DevToolsConnection::send(const std::string& method, Json params,
-                              const std::string& sessionId, ReplyHandler reply) {
+void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
+                              ReplyHandler reply) {
   if (closed_) {
     if (reply) {
       Json error = {{"message", "connection closed"}};
@@ -57,7 +57,9 @@ void DevToolsConnection::flushWrites() {
     writeWatch_ = FdWatch(writeFd_.get(), true, [this] { onWritable(); });
 }
 
-void DevToolsConnection::onWritable() { flushWrites(); }
+void DevToolsConnection::onWritable() {
+  flushWrites();
+}
 
 void DevToolsConnection::onReadable() {
   char buffer[1 << 16];

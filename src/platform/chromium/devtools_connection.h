@@ -21,8 +21,8 @@ class DevToolsConnection {
   // result is the command's result; error is non-null when the browser
   // answered with an error (or the connection closed before it answered).
   using ReplyHandler = std::function<void(const Json& result, const Json* error)>;
-  using EventHandler =
-      std::function<void(const std::string& method, const Json& params, const std::string& sessionId)>;
+  using EventHandler = std::function<void(const std::string& method, const Json& params,
+                                          const std::string& sessionId)>;
 
   DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
                      std::function<void()> onClosed);

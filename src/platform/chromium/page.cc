@@ -40,23 +40,39 @@ bool isWebUrl(const std::string& url) {
 
 WebView::WebView() : page_(std::make_unique<Page>(*this)) {}
 WebView::~WebView() = default;
-void WebView::setFrame(Rect frame) { page_->setFrame(frame); }
-Rect WebView::frame() const { return page_->frame(); }
+void WebView::setFrame(Rect frame) {
+  page_->setFrame(frame);
+}
+Rect WebView::frame() const {
+  return page_->frame();
+}
 void WebView::setAllowsScrolling(bool) {}  // scroll bars are hidden by the browser flags
 void WebView::setDrawsBackground(bool) {}  // pages without a background get white
-void WebView::setFrameLoadDelegate(WebViewDelegate* d) { page_->setFrameLoadDelegate(d); }
-void WebView::setResourceLoadDelegate(WebViewDelegate* d) { page_->setResourceLoadDelegate(d); }
+void WebView::setFrameLoadDelegate(WebViewDelegate* d) {
+  page_->setFrameLoadDelegate(d);
+}
+void WebView::setResourceLoadDelegate(WebViewDelegate* d) {
+  page_->setResourceLoadDelegate(d);
+}
 void WebView::setPreferences(std::shared_ptr<WebPreferences> p) {
   page_->setPreferences(std::move(p));
 }
-void WebView::setWantsIcon(bool wants) { page_->setWantsIcon(wants); }
-void WebView::setMainFrameURL(const std::string& url) { page_->load(url); }
-bool WebView::isLoading() const { return page_->isLoading(); }
+void WebView::setWantsIcon(bool wants) {
+  page_->setWantsIcon(wants);
+}
+void WebView::setMainFrameURL(const std::string& url) {
+  page_->load(url);
+}
+bool WebView::isLoading() const {
+  return page_->isLoading();
+}
 void WebView::cacheDisplayInRect(Rect rect, std::function<void(std::optional<Image>)> done) {
   page_->capture(rect, std::move(done));
 }
 
-void shutdownWebEngine() { WebEngine::instance().shutdown(); }
+void shutdownWebEngine() {
+  WebEngine::instance().shutdown();
+}
 
 // ---- the page ---------------------------------------------------------------
 
@@ -87,39 +103,38 @@ void WebView::Page::open() {
   phase_ = Phase::Opening;
   pageTimer_ = Timer(pageTimeoutSeconds(), [this] { onPageTimeout(); });
   auto& engine = WebEngine::instance();
-  engine.send("Target.createTarget",
-              {{"url", "about:blank"}, {"browserContextId", engine.browserContextId()}}, "",
-              [this](const Json& result, const Json* error) {
-                if (phase_ != Phase::Opening) {
-                  // Closed while the page was being made: close it straight away.
-                  if (!error && result.contains("targetId"))
-                    WebEngine::instance().send("Target.closeTarget",
-                                               {{"targetId", result["targetId"]}});
-                  return;
-                }
-                if (error || !result.contains("targetId")) {
-                  failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_), true);
-                  return;
-                }
-                targetId_ = result["targetId"].get<std::string>();
-                mainFrameId_ = targetId_;  // a page's main frame bears its target's id
-                knownFrames_.insert(mainFrameId_);
-                WebEngine::instance().send(
-                    "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, "",
-                    [this](const Json& attached, const Json* attachError) {
-                      if (phase_ != Phase::Opening) return;
-                      if (attachError || !attached.contains("sessionId")) {
-                        failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_),
-                                      true);
-                        return;
-                      }
-                      sessionId_ = attached["sessionId"].get<std::string>();
-                      WebEngine::instance().registerSession(sessionId_, this);
-                      phase_ = Phase::Open;
-                      setUpSession(sessionId_, true);
-                      navigate();
-                    });
-              });
+  engine.send(
+      "Target.createTarget",
+      {{"url", "about:blank"}, {"browserContextId", engine.browserContextId()}}, "",
+      [this](const Json& result, const Json* error) {
+        if (phase_ != Phase::Opening) {
+          // Closed while the page was being made: close it straight away.
+          if (!error && result.contains("targetId"))
+            WebEngine::instance().send("Target.closeTarget", {{"targetId", result["targetId"]}});
+          return;
+        }
+        if (error || !result.contains("targetId")) {
+          failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_), true);
+          return;
+        }
+        targetId_ = result["targetId"].get<std::string>();
+        mainFrameId_ = targetId_;  // a page's main frame bears its target's id
+        knownFrames_.insert(mainFrameId_);
+        WebEngine::instance().send(
+            "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, "",
+            [this](const Json& attached, const Json* attachError) {
+              if (phase_ != Phase::Opening) return;
+              if (attachError || !attached.contains("sessionId")) {
+                failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_), true);
+                return;
+              }
+              sessionId_ = attached["sessionId"].get<std::string>();
+              WebEngine::instance().registerSession(sessionId_, this);
+              phase_ = Phase::Open;
+              setUpSession(sessionId_, true);
+              navigate();
+            });
+      });
 }
 
 void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSession) {
@@ -145,10 +160,9 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
 }
 
 void WebView::Page::navigate() {
-  WebEngine::instance().send("Page.navigate", {{"url", url_}}, sessionId_,
-                             [this](const Json& result, const Json* error) {
-                               onNavigated(result, error);
-                             });
+  WebEngine::instance().send(
+      "Page.navigate", {{"url", url_}}, sessionId_,
+      [this](const Json& result, const Json* error) { onNavigated(result, error); });
 }
 
 void WebView::Page::onNavigated(const Json& result, const Json* error) {
@@ -167,7 +181,8 @@ void WebView::Page::onNavigated(const Json& result, const Json* error) {
     // Another navigation replaced this one; its outcome decides.
     ErrorValue cancelled = chromium::loadError(errorText, url_);
     cancelled.code = WEB_LOAD_CANCELLED;
-    if (frameDelegate_) frameDelegate_->webViewDidFailProvisionalLoad(view_, cancelled, mainFrame());
+    if (frameDelegate_)
+      frameDelegate_->webViewDidFailProvisionalLoad(view_, cancelled, mainFrame());
     afterCallback();
     return;
   }
@@ -234,7 +249,8 @@ void WebView::Page::handleEvent(const std::string& method, const Json& params,
     if (mainStopped_ && iconRequestId_.empty() && request.type == "Other" &&
         request.frameId == mainFrameId_) {
       iconRequestId_ = requestId;
-      if (finishing_) iconTimer_ = Timer(ICON_FETCH_WAIT_SECONDS, [this] { completeFinishing({}); });
+      if (finishing_)
+        iconTimer_ = Timer(ICON_FETCH_WAIT_SECONDS, [this] { completeFinishing({}); });
     }
     requests_[requestId] = std::move(request);
   } else if (method == "Network.responseReceived") {
@@ -367,7 +383,8 @@ void WebView::Page::onPageTimeout() {
   double seconds = pageTimeoutSeconds();
   std::string description = "The page did not finish loading within " +
                             std::to_string(static_cast<long>(seconds)) + " seconds (timed out).";
-  failMainFrame(chromium::loadError(chromium::netErrorCode("net::ERR_TIMED_OUT"), description, url_), false);
+  failMainFrame(
+      chromium::loadError(chromium::netErrorCode("net::ERR_TIMED_OUT"), description, url_), false);
 }
 
 void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url) {
@@ -391,11 +408,11 @@ void WebView::Page::capture(Rect rect, std::function<void(std::optional<Image>)>
     return;
   }
   ++pendingCaptures_;
-  Json clip = {{"x", rect.x}, {"y", 0}, {"width", rect.width}, {"height", rect.height}, {"scale", 1}};
+  Json clip = {
+      {"x", rect.x}, {"y", 0}, {"width", rect.width}, {"height", rect.height}, {"scale", 1}};
   WebEngine::instance().send(
-      "Page.captureScreenshot",
-      {{"format", "png"}, {"clip", clip}, {"optimizeForSpeed", true}}, sessionId_,
-      [this, done](const Json& result, const Json* error) {
+      "Page.captureScreenshot", {{"format", "png"}, {"clip", clip}, {"optimizeForSpeed", true}},
+      sessionId_, [this, done](const Json& result, const Json* error) {
         --pendingCaptures_;
         std::optional<Image> image;
         if (!error && result.contains("data") && result["data"].is_string()) {

@@ -1,9 +1,9 @@
 #include "platform/chromium/web_engine.h"
 
+#include <glib-unix.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <glib-unix.h>
 
 #include "main/console.h"
 
@@ -96,8 +96,7 @@ void WebEngine::start() {
   send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
        [this](const Json& result, const Json* error) {
          if (error || !result.contains("browserContextId")) {
-           fail(error ? error->value("message", "no browser context") : "no browser context",
-                true);
+           fail(error ? error->value("message", "no browser context") : "no browser context", true);
            return;
          }
          contextId_ = result["browserContextId"].get<std::string>();
@@ -121,7 +120,8 @@ void WebEngine::onReady() {
 void WebEngine::fail(const std::string& reason, bool atStart) {
   State previous = state_;
   state_ = State::Failed;
-  failure_ = atStart ? "Cannot start the web browser: " + reason : "The web browser quit unexpectedly";
+  failure_ =
+      atStart ? "Cannot start the web browser: " + reason : "The web browser quit unexpectedly";
   if (previous == State::Starting || atStart) {
     PrintfErr(
         "Error: cannot start the web browser (%@).\n"
@@ -158,7 +158,9 @@ void WebEngine::registerSession(const std::string& sessionId, EnginePage* page) 
   sessions_[sessionId] = page;
 }
 
-void WebEngine::unregisterSession(const std::string& sessionId) { sessions_.erase(sessionId); }
+void WebEngine::unregisterSession(const std::string& sessionId) {
+  sessions_.erase(sessionId);
+}
 
 void WebEngine::cancelAuth(const std::string& requestId) {
   send("Fetch.continueWithAuth",

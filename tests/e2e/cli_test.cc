@@ -1,0 +1,122 @@
+// The real binary's usage text, path errors and exit statuses.
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* const USAGE =
+    "snapGlyph [options] <path>\n"
+    "\n"
+    "  Sets custom icons for .webloc files that display\n"
+    "  a thumbnail of the web page that they point to.\n"
+    "  <path> may point to a .webloc file or a directory\n"
+    "  that contains .webloc files.\n"
+    "\n"
+    "  Options:\n"
+    "\n"
+    "  -f  Set icons also for files that already have a\n"
+    "      custom icon (they are ignored by default)\n"
+    "  -ni Do not load the site's favicon image and add it to\n"
+    "      the generated icon\n"
+    "  +j  Set Java on when taking screenshots\n"
+    "  -j  Set Java off when taking screenshots (default)\n"
+    "  +js Set JavaScript on when taking screenshots (default)\n"
+    "  -js Set JavaScript off when taking screenshots\n"
+    "  +p  Set browser plugins on when taking screenshots\n"
+    "  -p  Set browser plugins off when taking screenshots (default)\n"
+    "  -d <sec>  Wait for <sec> seconds before taking the\n"
+    "            screenshots\n"
+    "  -v  Make the output verbose.\n"
+    "\n"
+    "snapGlyph -a <path>\n"
+    "\n"
+    "  Create a user-specific launch agent for <path> that\n"
+    "  runs this program each time the contents of <path> change\n"
+    "\n"
+    "snapGlyph -w\n"
+    "\n"
+    "  List paths that are being watched by user-specific launch agents\n"
+    "\n"
+    "snapGlyph -u\n"
+    "\n"
+    "  Check for updates (and optionally auto-update self)\n"
+    "\n"
+    "Version 0.9.9\n"
+    "snapGlyph is free software, made and maintained by its contributors.\n"
+    "https://snapglyph.org\n"
+    "\n";
+
+ProgramResult run(const std::vector<std::string>& args, const std::string& cwd = "") {
+  std::vector<std::string> argv{snapGlyphBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOptions options;
+  options.workingDirectory = cwd;
+  options.timeoutSeconds = 60;
+  return runProgram(argv, options);
+}
+
+}  // namespace
+
+TEST(Cli, NoArgumentsPrintsTheUsageText) {
+  ProgramResult r = run({});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, USAGE);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, PathErrorsAndStatuses) {
+  TempDir dir;
+  writeTextFile(dir / "x.WEBLOC", "");
+  writeTextFile(dir / "notes.txt", "");
+  const std::string missing = "Error: provided path does not exist:\n";
+  const std::string extension = "Error: specified filename does not have extension: .webloc\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{dir / "nope"}, missing + dir.path() + "/nope\n\n"},
+      {{dir.path() + "//nope/"}, missing + dir.path() + "/nope\n\n"},
+      {{"-v", "-u"}, missing + "-u\n\n"},
+      {{dir / "x.WEBLOC"}, extension},
+      {{dir / "notes.txt"}, extension},
+      {{dir / "x.WEBLOC", "-v"}, missing + "-v\n\n"},
+      {{dir.path(), "-d"}, missing + "-d\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ProgramResult r = run(c.args);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Cli, FoldersWithoutWorkEndQuietlyWithStatusZero) {
+  TempDir dir;
+  ::mkdir((dir / "empty").c_str(), 0755);
+  ::mkdir((dir / "others").c_str(), 0755);
+  writeTextFile(dir / "others/a.WEBLOC", "");
+  writeTextFile(dir / "others/b.txt", "");
+  ::mkdir((dir / "others/sub").c_str(), 0755);
+  writeWebloc(dir / "others/sub/c.webloc", "http://127.0.0.1:9/");
+  for (const char* folder : {"empty", "others"}) {
+    ProgramResult r = run({"-v", dir / folder});
+    EXPECT_EQ(r.exitStatus, 0) << folder;
+    EXPECT_EQ(r.out, "") << folder;
+    EXPECT_EQ(r.err, "") << folder;
+  }
+}
+
+TEST(Cli, FilesWithoutUrlAreReportedAndTheRunSucceeds) {
+  TempDir dir;
+  writeTextFile(dir / "bad.webloc", "this is not a property list");
+  ProgramResult r = run({"-v", "bad.webloc"}, dir.path());
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "start: bad.webloc\n  url: (null)\n");
+  EXPECT_EQ(r.err, " -> cannot get URL for: bad.webloc\n");
+  ProgramResult quiet = run({"bad.webloc"}, dir.path());
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, " -> cannot get URL for: bad.webloc\n");
+}

@@ -1,0 +1,386 @@
+// The main job end to end: the real binary, real headless Chromium, pages
+// served on 127.0.0.1, icons stored through the real GIO metadata store of the
+// test command's private session bus.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "iconify/webloc_file.h"
+#include "platform/custom_icon_store.h"
+#include "support/icon_check.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const platform::Rgba PAGE_GREEN{0, 160, 0, 255};
+const platform::Rgba ICON_BLUE{0, 0, 255, 255};
+const platform::Rgba RED{255, 0, 0, 255};
+
+std::string page(const std::string& body, const std::string& head = "") {
+  return "<!DOCTYPE html><html><head>" + head + "</head><body style=\"margin:0\">" + body +
+         "</body></html>";
+}
+std::string solidPage(const std::string& css, const std::string& head = "") {
+  return "<!DOCTYPE html><html><head>" + head + "</head><body style=\"margin:0;background:" + css +
+         "\"></body></html>";
+}
+
+// Waits (bounded) until the flag is set.
+bool waitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit = 20s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!flag && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  return flag;
+}
+
+int countLines(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class Iconify : public ::testing::Test {
+ protected:
+  void SetUp() override { adoptOrphans(); }
+  void TearDown() override {
+    release = true;
+    server.stop();
+  }
+
+  void serve(const std::string& path, const std::string& body,
+             const std::string& type = "text/html") {
+    server.routes().Get(path, [body, type](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, type.c_str());
+    });
+  }
+
+  ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {}) {
+    ProgramOptions o;
+    o.env = std::move(env);
+    if (!o.env.count("SNAPGLYPH_PAGE_TIMEOUT")) o.env["SNAPGLYPH_PAGE_TIMEOUT"] = "30";
+    o.timeoutSeconds = 120;
+    return o;
+  }
+
+  ProgramResult snapGlyph(std::vector<std::string> args, ProgramOptions o) {
+    args.insert(args.begin(), snapGlyphBinary());
+    return runProgram(args, o);
+  }
+  ProgramResult snapGlyph(std::vector<std::string> args) { return snapGlyph(args, options()); }
+
+  TempDir dir;
+  TestServer server;
+  std::atomic<bool> requested{false}, release{false};
+};
+
+// The pixels of the icon's parts, in top-left pixel coordinates.
+void expectPageAndFavicon(const platform::Image& icon, platform::Rgba pageColour,
+                          std::optional<platform::Rgba> faviconColour) {
+  ASSERT_EQ(icon.width(), 512);
+  ASSERT_EQ(icon.height(), 512);
+  EXPECT_TRUE(colourNear(icon.pixelAt(200, 200), pageColour));  // screenshot square
+  EXPECT_TRUE(colourNear(icon.pixelAt(100, 40), pageColour));
+  EXPECT_TRUE(colourNear(icon.pixelAt(405, 150), pageColour));  // right of it, below the favicon
+  EXPECT_EQ(icon.pixelAt(10, 300).a, 0);                        // background stays transparent
+  EXPECT_EQ(icon.pixelAt(500, 200).a, 0);
+  int labelBlue = 0;
+  for (int y = 386; y <= 460; ++y)
+    for (int x = 105; x <= 180; ++x)
+      labelBlue += colourNear(icon.pixelAt(x, y), {44, 59, 149, 255}, 4);
+  EXPECT_GT(labelBlue, 500);  // the label below the screenshot is visible
+  if (faviconColour) {
+    for (auto [x, y] : {std::pair{470, 50}, {400, 60}, {392, 2}, {487, 97}})
+      EXPECT_TRUE(colourNear(icon.pixelAt(x, y), *faviconColour)) << x << "," << y;
+  } else {
+    EXPECT_EQ(icon.pixelAt(470, 50).a, 0);
+    EXPECT_TRUE(colourNear(icon.pixelAt(400, 60), pageColour));
+  }
+}
+
+}  // namespace
+
+TEST_F(Iconify, PageWithFaviconBecomesTheIconAndLaterRunsSkipIt) {
+  serve("/", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/icon.png\">"));
+  serve("/icon.png", solidPng(32, 32, 0, 0, 255), "image/png");
+  server.start();
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, server.url("/"));
+
+  ProgramResult first = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.out, "start: " + file + "\n  url: " + server.url("/") +
+                           "\n -> got a favicon.\n -> done: " + file + "\n");
+  auto icon = customIconByGio(file);
+  ASSERT_TRUE(icon);
+  expectPageAndFavicon(*icon, PAGE_GREEN, ICON_BLUE);
+  EXPECT_TRUE(fileHasCustomIcon(file));
+
+  ProgramResult second = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(second.out, "File already has a custom icon: " + file + "\n");
+
+  ProgramResult forced = snapGlyph({"-v", "-f", dir.path()});
+  EXPECT_EQ(countLines(forced.out, " -> done: " + file), 1);
+}
+
+TEST_F(Iconify, NoFaviconOptionAndFaviconFormatsAndShapes) {
+  serve("/a", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/wide.png\">"));
+  serve("/wide.png", solidPng(32, 16, 0, 0, 255), "image/png");
+  serve("/b", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/small.ico\">"));
+  serve("/small.ico", solidIco(16, 255, 0, 0), "image/x-icon");
+  serve("/c", solidPage("rgb(0,160,0)"));  // no link: Chromium asks for /favicon.ico
+  serve("/favicon.ico", solidIco(16, 0, 0, 255), "image/x-icon");
+  server.start();
+  writeWebloc(dir / "a.webloc", server.url("/a"));
+  writeWebloc(dir / "b.webloc", server.url("/b"));
+  writeWebloc(dir / "c.webloc", server.url("/c"));
+
+  ProgramResult r = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);
+  auto a = customIconByGio(dir / "a.webloc"), b = customIconByGio(dir / "b.webloc"),
+       c = customIconByGio(dir / "c.webloc");
+  ASSERT_TRUE(a && b && c);
+  expectPageAndFavicon(*a, PAGE_GREEN, ICON_BLUE);  // 32 x 16 stretched to the square
+  expectPageAndFavicon(*b, PAGE_GREEN, RED);        // 16 x 16 ICO enlarged
+  expectPageAndFavicon(*c, PAGE_GREEN, ICON_BLUE);
+
+  ProgramResult without = snapGlyph({"-v", "-f", "-ni", dir / "a.webloc"});
+  EXPECT_EQ(without.out.find("favicon"), std::string::npos);
+  a = customIconByGio(dir / "a.webloc");
+  ASSERT_TRUE(a);
+  expectPageAndFavicon(*a, PAGE_GREEN, std::nullopt);
+}
+
+TEST_F(Iconify, LoadFailuresAreReportedAndSetNoIcon) {
+  int refusedPort = refusingPort();
+  serve("/framed", page("<iframe src=\"http://127.0.0.1:" + std::to_string(refusedPort) +
+                        "/inner\"></iframe>"));
+  serve("/file.zip", "PK\x05\x06", "application/zip");
+  server.routes().Get("/download", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Disposition", "attachment; filename=\"x.zip\"");
+    res.set_content(std::string(1000, 'x'), "application/octet-stream");
+  });
+  server.start();
+  struct Case {
+    std::string name, url, errorText;
+  };
+  const Case cases[] = {
+      {"framed", server.url("/framed"), "net::ERR_CONNECTION_REFUSED"},
+      {"unresolvable", "http://nonexistent.invalid/", "net::ERR_NAME_NOT_RESOLVED"},
+      {"download", server.url("/download"), "net::ERR_ABORTED"},
+      {"not-a-url", "this is no address", "Cannot navigate to invalid URL"},
+  };
+  for (const Case& c : cases) writeWebloc(dir / (c.name + ".webloc"), c.url);
+
+  ProgramResult r = snapGlyph({dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string head = " -> FAIL: " + dir / (c.name + ".webloc") + "\n    " + c.url + "\n    ";
+    size_t at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    std::string rest =
+        r.err.substr(at + head.size(), r.err.find("\n -> ", at + 1) - at - head.size());
+    EXPECT_NE(rest.find(c.errorText), std::string::npos) << rest;
+    EXPECT_EQ(customIconUriByGio(dir / (c.name + ".webloc")), "");
+  }
+  EXPECT_EQ(countLines(r.err, " -> FAIL: "), 4);
+}
+
+TEST_F(Iconify, CredentialRequestsEndTheWorkerWithoutHanging) {
+  auto askForLogin = [](const httplib::Request&, httplib::Response& res) {
+    res.status = 401;
+    res.set_header("WWW-Authenticate", "Basic realm=\"private\"");
+    res.set_content("login required", "text/plain");
+  };
+  server.routes().Get("/private", askForLogin);
+  server.routes().Get("/private.png", askForLogin);
+  serve("/public", page("<img src=\"/private.png\">"));
+  server.start();
+  writeWebloc(dir / "main.webloc", server.url("/private"));
+  writeWebloc(dir / "sub.webloc", server.url("/public"));
+
+  ProgramResult r = snapGlyph({"-v", dir.path()});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(countLines(r.out, " -> FAIL: Server requests authentication.\n"), 2);
+  EXPECT_EQ(customIconUriByGio(dir / "main.webloc"), "");
+  EXPECT_EQ(customIconUriByGio(dir / "sub.webloc"), "");
+  ProgramResult quiet = snapGlyph({"-f", dir.path()});
+  EXPECT_EQ(quiet.out + quiet.err, "");  // the message is for verbose mode only
+}
+
+TEST_F(Iconify, DialogsAreDismissedAndPagesThatNeverFinishTimeOut) {
+  serve("/alert", solidPage("rgb(0,160,0)", "<script>alert('hello'); confirm('sure?');</script>"));
+  server.routes().Get("/forever", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+      sink.write("<p>", 3);
+      for (int i = 0; i < 600 && !release; ++i) std::this_thread::sleep_for(50ms);
+      return false;
+    });
+  });
+  server.start();
+  writeWebloc(dir / "alert.webloc", server.url("/alert"));
+  writeWebloc(dir / "forever.webloc", server.url("/forever"));
+
+  ProgramResult r = snapGlyph({"-v", dir.path()}, options({{"SNAPGLYPH_PAGE_TIMEOUT", "3"}}));
+  release = true;
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.out.find(" -> done: " + dir / "alert.webloc"), std::string::npos) << r.out;
+  auto alertIcon = customIconByGio(dir / "alert.webloc");
+  ASSERT_TRUE(alertIcon);
+  EXPECT_TRUE(colourNear(alertIcon->pixelAt(200, 200), PAGE_GREEN));
+  EXPECT_NE(r.err.find(" -> FAIL: " + dir / "forever.webloc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+  EXPECT_EQ(customIconUriByGio(dir / "forever.webloc"), "");
+}
+
+TEST_F(Iconify, DelayCapturesLaterAndScriptsFollowTheJavaScriptOption) {
+  serve("/later", solidPage("rgb(255,0,0)",
+                            "<script>setTimeout(function(){"
+                            "document.body.style.background='rgb(0,0,255)'},"
+                            "700)</script>"));
+  serve("/script", solidPage("rgb(255,0,0)",
+                             "<script>document.addEventListener("
+                             "'DOMContentLoaded',function(){document.body.style."
+                             "background='rgb(0,160,0)'})</script>"));
+  server.start();
+  writeWebloc(dir / "later.webloc", server.url("/later"));
+  writeWebloc(dir / "script.webloc", server.url("/script"));
+
+  ProgramResult now = snapGlyph({"-ni", dir.path()});
+  EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), RED));
+  EXPECT_TRUE(colourNear(customIconByGio(dir / "script.webloc")->pixelAt(200, 200), PAGE_GREEN));
+
+  ProgramResult delayed = snapGlyph({"-ni", "-f", "-d", "2", dir / "later.webloc"});
+  EXPECT_GE(delayed.seconds, 2.0);
+  EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), ICON_BLUE));
+
+  ProgramResult noScript = snapGlyph({"-ni", "-f", "-js", dir / "script.webloc"});
+  EXPECT_EQ(noScript.exitStatus, 0);
+  EXPECT_TRUE(colourNear(customIconByGio(dir / "script.webloc")->pixelAt(200, 200), RED));
+}
+
+TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
+  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    requested = true;
+    waitFor(release);
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string before = dir / "before.webloc", after = dir / "after.webloc";
+  writeWebloc(before, server.url("/slow"));
+
+  RunningProgram program({snapGlyphBinary(), "-v", "-ni", before}, options());
+  ASSERT_TRUE(waitFor(requested));
+  std::filesystem::rename(before, after);
+  release = true;
+  ProgramResult r = program.wait();
+  EXPECT_NE(r.out.find(" -> file had moved: " + after + "\n -> done: " + before + "\n"),
+            std::string::npos)
+      << r.out;
+  auto icon = customIconByGio(after);
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), PAGE_GREEN));
+}
+
+TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
+  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    requested = true;
+    waitFor(release);
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string url = server.url("/slow");
+  std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
+  writeWebloc(gone, url);
+  writeWebloc(twin, url);
+  writeWebloc(upper, url);
+  writeWebloc(dir / "other.webloc", server.url("/other"));
+
+  RunningProgram program({snapGlyphBinary(), "-v", "-ni", gone}, options());
+  ASSERT_TRUE(waitFor(requested));
+  std::filesystem::remove(gone);
+  release = true;
+  ProgramResult r = program.wait();
+  EXPECT_NE(r.out.find(" -> can't find file even through its alias handle (moved to another "
+                       "volume?).\n    searching in containing folder for .weblocs with the same "
+                       "URL.\n    found file with matching URL:\n      " +
+                       twin + "\n -> done: " + gone + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(customIconByGio(twin).has_value());
+  EXPECT_EQ(customIconUriByGio(upper), "");
+}
+
+TEST_F(Iconify, DeletedFileWhoseTwinHasAnIconFailsAndChangesNothing) {
+  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    requested = true;
+    waitFor(release);
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string url = server.url("/slow");
+  std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
+  writeWebloc(gone, url);
+  writeWebloc(twin, url);
+  writeWebloc(upper, url);
+  auto old = platform::Image::create(512, 512);
+  old->fill(RED);
+  platform::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*old, twin, &error)) << error.description;
+  std::string twinIcon = customIconUriByGio(twin);
+
+  RunningProgram program({snapGlyphBinary(), "-ni", gone}, options());
+  ASSERT_TRUE(waitFor(requested));
+  std::filesystem::remove(gone);
+  release = true;
+  ProgramResult r = program.wait();
+  EXPECT_EQ(r.err,
+            " -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
+  EXPECT_EQ(customIconUriByGio(twin), twinIcon);
+  EXPECT_TRUE(colourNear(customIconByGio(twin)->pixelAt(200, 200), RED));
+  EXPECT_EQ(customIconUriByGio(upper), "");
+}
+
+TEST_F(Iconify, WithoutSessionBusTheRefusedIconIsAFailureNotDone) {
+  serve("/", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, server.url("/"));
+  ProgramResult r =
+      snapGlyph({"-v", "-ni", file}, options({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out.find(" -> done"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(" -> FAIL: Cannot set icon: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n    " + file + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(customIconUriByGio(file), "");
+}
+
+TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {
+  for (int i = 0; i < 3; ++i)
+    serve("/p" + std::to_string(i), solidPage(i == 0 ? "rgb(0,160,0)" : "white",
+                                              "<title>page " + std::to_string(i) + "</title>"));
+  server.start();
+  const int files = 30;
+  for (int i = 0; i < files; ++i)
+    writeWebloc(dir / ("f" + std::to_string(i) + ".webloc"),
+                server.url("/p" + std::to_string(i % 3)));
+
+  ProgramResult r = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(countLines(r.out, " -> done: "), files);
+  for (int i = 0; i < files; ++i)
+    EXPECT_NE(customIconUriByGio(dir / ("f" + std::to_string(i) + ".webloc")), "");
+  // The test process adopts orphans, so a browser left behind would show up here.
+  EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+}

@@ -1,0 +1,16 @@
+// Reading back what the tool stored for a file, through the real `gio` tool.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+
+// The value of metadata::custom-icon as `gio info` reports it ("" when unset).
+std::string customIconUriByGio(const std::string& path);
+
+// The icon image stored for the file, decoded; absent when none is set.
+std::optional<platform::Image> customIconByGio(const std::string& path);
+
+// Whether the pixel is close to the colour (each channel within tolerance).
+bool colourNear(platform::Rgba pixel, platform::Rgba colour, int tolerance = 12);

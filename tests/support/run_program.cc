@@ -1,0 +1,159 @@
+#include "support/run_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+std::string snapGlyphBinary() {
+  return SNAPGLYPH_BINARY;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const ProgramOptions& options)
+    : input_(options.input), timeout_(options.timeoutSeconds), started_(now()) {
+  int out[2], err[2], in[2];
+  if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(in, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    if (!options.env.count(name)) env.push_back(entry);
+  }
+  for (const auto& [name, value] : options.env)
+    if (value) env.push_back(name + "=" + *value);
+  std::vector<char*> av, ev;
+  std::vector<std::string> args = argv;
+  for (auto& a : args) av.push_back(a.data());
+  av.push_back(nullptr);
+  for (auto& e : env) ev.push_back(e.data());
+  ev.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
+      ::_exit(126);
+    ::execve(av[0], av.data(), ev.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid_, pid_);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::close(in[0]);
+  outFd_ = out[0];
+  errFd_ = err[0];
+  inFd_ = in[1];
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {outFd_, errFd_, inFd_})
+    if (fd >= 0) ::close(fd);
+}
+
+ProgramResult RunningProgram::wait() {
+  ProgramResult result;
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (input_.empty() && inFd_ >= 0) {
+    ::close(inFd_);
+    inFd_ = -1;
+  }
+  while (outFd_ >= 0 || errFd_ >= 0) {
+    double left = started_ + timeout_ - now();
+    if (left <= 0) {
+      result.timedOut = true;
+      ::kill(-pid_, SIGKILL);
+      break;
+    }
+    pollfd fds[3];
+    int n = 0;
+    if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+    if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+    if (inFd_ >= 0) fds[n++] = {inFd_, POLLOUT, 0};
+    if (::poll(fds, n, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      int fd = fds[i].fd;
+      if (fd == inFd_) {
+        ssize_t w = ::write(inFd_, input_.data() + written, input_.size() - written);
+        if (w > 0) written += static_cast<size_t>(w);
+        if (w < 0 || written == input_.size()) {
+          ::close(inFd_);
+          inFd_ = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      ssize_t r = ::read(fd, buffer, sizeof buffer);
+      if (r <= 0) {
+        ::close(fd);
+        (fd == outFd_ ? outFd_ : errFd_) = -1;
+      } else {
+        (fd == outFd_ ? result.out : result.err).append(buffer, static_cast<size_t>(r));
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  // Anything the child left in its process group goes too.
+  ::kill(-pid_, SIGKILL);
+  pid_ = -1;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.seconds = now() - started_;
+  return result;
+}
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  RunningProgram program(argv, options);
+  return program.wait();
+}
+
+void adoptOrphans() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::vector<pid_t> childProcesses() {
+  // Reap what has already ended, then list the rest.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        parent == ::getpid() && state != 'Z')
+      found.push_back(pid);
+  }
+  ::closedir(proc);
+  return found;
+}

@@ -1,0 +1,53 @@
+// Runs a program as a child process for a test: arguments, extra or removed
+// environment variables, optional standard input, a time limit after which
+// its whole process group is killed. Nothing it starts outlives the call.
+#pragma once
+
+#include <sys/types.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1 when killed by a signal or the time limit
+  bool timedOut = false;
+  std::string out, err;
+  double seconds = 0;
+};
+
+struct ProgramOptions {
+  std::map<std::string, std::optional<std::string>> env;  // nullopt removes the variable
+  std::string input;                                      // written to standard input, then closed
+  std::string workingDirectory;
+  double timeoutSeconds = 120;
+};
+
+// A started child; wait() collects its output. Killed (process group) on destruction.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& argv, const ProgramOptions& options);
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  ~RunningProgram();
+  ProgramResult wait();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1, inFd_ = -1;
+  std::string input_;
+  double timeout_;
+  double started_;
+};
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+// The snapGlyph binary under test.
+std::string snapGlyphBinary();
+
+// Makes this process the adoptive parent of orphans of its descendants, so
+// processes a child leaves behind can be found with childProcesses().
+void adoptOrphans();
+// Ids of the live (not yet reaped) child processes of this process.
+std::vector<pid_t> childProcesses();

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/chromium/devtools_connection.h"
+#include "platform/chromium/message_framer.h"
+
+using platform::chromium::DevToolsConnection;
+using platform::chromium::Json;
+using platform::chromium::MessageFramer;
+
+TEST(MessageFramer, SplitsPartialAndManyMessages) {
+  MessageFramer framer;
+  std::string stream = std::string("{\"id\":1}\0{\"method\":\"A\"}\0{\"id\"", 29);
+  framer.append(stream.data(), stream.size());
+  EXPECT_EQ(framer.next(), "{\"id\":1}");
+  EXPECT_EQ(framer.next(), "{\"method\":\"A\"}");
+  EXPECT_EQ(framer.next(), std::nullopt);
+  framer.append(":2}", 3);
+  EXPECT_EQ(framer.next(), std::nullopt);
+  framer.append("\0", 1);
+  EXPECT_EQ(framer.next(), "{\"id\":2}");
+  EXPECT_EQ(framer.pendingBytes(), 0u);
+}
+
+// Recorded browser messages go through a real pipe into the connection.
+TEST(DevToolsConnection, MatchesRepliesToCommandsAndRoutesEventsBySession) {
+  int toUs[2], fromUs[2];
+  ASSERT_EQ(::pipe(toUs), 0);
+  ASSERT_EQ(::pipe(fromUs), 0);
+  std::vector<std::string> events;
+  bool closed = false;
+  DevToolsConnection connection(
+      platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1]),
+      [&](const std::string& method, const Json& params, const std::string& session) {
+        events.push_back(session + "|" + method + "|" + params.value("frameId", ""));
+      },
+      [&] { closed = true; });
+
+  std::string firstResult, secondError;
+  connection.send("Target.createTarget", {{"url", "about:blank"}}, "",
+                  [&](const Json& result, const Json* error) {
+                    firstResult = error ? "error" : result.value("targetId", "");
+                  });
+  connection.send("Page.navigate", {{"url", "x"}}, "S1", [&](const Json&, const Json* error) {
+    secondError = error ? error->value("message", "") : "none";
+  });
+  char sent[512] = {};
+  ssize_t n = ::read(fromUs[0], sent, sizeof sent - 1);
+  ASSERT_GT(n, 0);
+  std::string wire(sent, static_cast<size_t>(n));
+  size_t nul = wire.find('\0');
+  ASSERT_NE(nul, std::string::npos);
+  Json first = Json::parse(wire.substr(0, nul));
+  EXPECT_EQ(first["method"], "Target.createTarget");
+  EXPECT_FALSE(first.contains("sessionId"));
+  Json second = Json::parse(wire.substr(nul + 1, wire.find('\0', nul + 1) - nul - 1));
+  EXPECT_EQ(second["sessionId"], "S1");
+
+  std::string recorded =
+      std::string(
+          "{\"method\":\"Page.frameStartedLoading\",\"params\":{\"frameId\":\"F\"},"
+          "\"sessionId\":\"S1\"}") +
+      '\0' + "{\"id\":" + std::to_string(second["id"].get<int>()) +
+      ",\"error\":{\"code\":-32000,\"message\":\"Cannot navigate to invalid URL\"},"
+      "\"sessionId\":\"S1\"}" +
+      '\0' + "{\"id\":" + std::to_string(first["id"].get<int>()) +
+      ",\"result\":{\"targetId\":\"T1\"}}" + '\0' + "not json" + '\0' +
+      "{\"method\":\"Fetch.requestPaused\",\"params\":{}}";
+  // Written in two pieces, the last message split.
+  ASSERT_GT(::write(toUs[1], recorded.data(), recorded.size()), 0);
+  ASSERT_EQ(::write(toUs[1], "\0", 1), 1);
+  ::close(toUs[1]);
+  for (int i = 0; i < 50 && !closed; ++i) platform::runMainLoopSlice(0.1);
+  EXPECT_EQ(firstResult, "T1");
+  EXPECT_EQ(secondError, "Cannot navigate to invalid URL");
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"S1|Page.frameStartedLoading|F", "|Fetch.requestPaused|"}));
+  EXPECT_TRUE(closed);
+  ::close(fromUs[0]);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "main/run_driver.h"
+#include "main/settings.h"
+#include "platform/custom_icon_store.h"
+#include "platform/run_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A worker with the driver's interface that finishes after a short timer.
+struct StandInWorker {
+  static inline std::vector<std::string> started;
+  static inline bool baseIconPresentAtStart = false;
+  std::string path;
+  bool done = false;
+  platform::Timer timer;
+
+  void setWeblocFilePath(const std::string& p) { path = p; }
+  void startLoadingWithFavicon(bool) {
+    started.push_back(path);
+    baseIconPresentAtStart = baseIconImage.has_value();
+    timer = platform::Timer(0.01 * double(started.size()), [this] { done = true; });
+  }
+  bool doneIconizing() const { return done; }
+};
+
+RunOptions optionsFor(const std::string& path, bool force) {
+  RunOptions options;
+  options.path = path;
+  options.force = force;
+  return options;
+}
+
+void setIconOn(const std::string& path) {
+  auto icon = platform::Image::create(8, 8);
+  platform::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*icon, path, &error)) << error.description;
+}
+
+}  // namespace
+
+TEST(RunDriver, FolderWithACustomIconFileGivesTwoWorkersOrThreeWhenForced) {
+  TempDir dir;
+  for (const char* name : {"a.webloc", "b.webloc", "c.webloc"})
+    writeWebloc(dir / name, "http://x/");
+  writeWebloc(dir / "d.WEBLOC", "http://x/");
+  writeWebloc(dir / "e.webloc.txt", "http://x/");
+  ::mkdir((dir / "sub").c_str(), 0755);
+  writeWebloc(dir / "sub/f.webloc", "http://x/");
+  setIconOn(dir / "b.webloc");
+
+  StandInWorker::started.clear();
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false)), 0);
+  std::vector<std::string> got = StandInWorker::started;
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{dir / "a.webloc", dir / "c.webloc"}));
+  EXPECT_TRUE(StandInWorker::baseIconPresentAtStart);
+  EXPECT_FALSE(baseIconImage.has_value());  // released at the end
+  EXPECT_EQ(platform::liveSourceCount(), 0);
+
+  StandInWorker::started.clear();
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir.path(), true)), 0);
+  EXPECT_EQ(StandInWorker::started.size(), 3u);
+  ASSERT_TRUE(webViewPrefs);
+  EXPECT_EQ(webViewPrefs->identifier(), "snapGlyphWebViewPrefs");
+  EXPECT_TRUE(webViewPrefs->privateBrowsingEnabled());
+  EXPECT_FALSE(webViewPrefs->allowsAnimatedImages());
+}
+
+TEST(RunDriver, SingleFilesAndEmptyFolders) {
+  TempDir dir;
+  writeWebloc(dir / "one.webloc", "http://x/");
+  writeWebloc(dir / "x.WEBLOC", "http://x/");
+  StandInWorker::started.clear();
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "one.webloc", false)), 0);
+  EXPECT_EQ(StandInWorker::started, std::vector<std::string>{dir / "one.webloc"});
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "x.WEBLOC", false)), 1);
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "nothing-here", false)), 1);
+
+  TempDir empty;
+  StandInWorker::started.clear();
+  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false)), 0);
+  EXPECT_TRUE(StandInWorker::started.empty());
+  EXPECT_FALSE(baseIconImage.has_value());  // never decoded without workers
+}
+
+TEST(RunLoop, SliceReportsNothingToRunAndFiresTimers) {
+  EXPECT_FALSE(platform::runMainLoopSlice(0.2));
+  int fired = 0;
+  platform::Timer a(0.0, [&] { ++fired; });
+  platform::Timer b(0.01, [&] { ++fired; });
+  platform::Timer cancelled(0.0, [&] { fired += 100; });
+  cancelled.cancel();
+  while (platform::runMainLoopSlice(0.2)) {
+  }
+  EXPECT_EQ(fired, 2);
+  EXPECT_FALSE(a.pending());
+}
