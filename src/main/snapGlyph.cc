@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "iconify/webloc_iconifier.h"
+#include "launchagents/launch_agent.h"
 #include "main/console.h"
 #include "main/options.h"
 #include "main/run_driver.h"
@@ -30,13 +31,10 @@ int snapGlyphMain(int argc, char** argv) {
     return 0;
   }
   if (options.listAgents) {
-    PrintfErr("Listing launch agents is not available in this build.\n");
+    printLaunchAgentWatchPaths();
     return 0;
   }
-  if (options.addAgent) {
-    PrintfErr("Creating launch agents is not available in this build.\n");
-    return 1;
-  }
+  if (options.addAgent) return generateLaunchAgent(options.path) ? 0 : 1;
 
   platform::raiseDescriptorLimit();
   int status = runIconifyingMode<WeblocIconifier>(options);

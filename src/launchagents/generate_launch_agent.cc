@@ -1,0 +1,150 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "launchagents/launch_agent.h"
+#include "main/console.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+#include "platform/service_manager.h"
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Writes a new file; refuses to replace or follow anything already there.
+bool writeNewFile(const std::string& path, const std::string& text, std::string* reason) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *reason = std::strerror(errno);
+      ::close(fd);
+      ::unlink(path.c_str());
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool somethingExistsAt(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;  // a dangling link counts too
+}
+
+}  // namespace
+
+std::string encodeForXML(const std::string& text) {
+  std::string out = text;
+  replaceAll(out, "&", "&amp;");
+  replaceAll(out, "\"", "&quot;");
+  replaceAll(out, "'", "&#x27;");
+  replaceAll(out, ">", "&gt;");
+  replaceAll(out, "<", "&lt;");
+  return out;
+}
+
+std::string getExecutablePath() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+  if (n <= 0) return {};
+  return platform::standardizePath(std::string(buffer.data(), static_cast<size_t>(n)));
+}
+
+std::string launchAgentLabel(const std::string& watchedPath) {
+  std::string suffix = watchedPath;
+  if (!suffix.empty() && suffix[0] == '/') suffix.erase(0, 1);
+  replaceAll(suffix, "/", ".");
+  replaceAll(suffix, "\"", "-");
+  replaceAll(suffix, "'", "-");
+  return LAUNCH_AGENT_LABEL_PREFIX + suffix;
+}
+
+std::string launchAgentText(const std::string& label, const std::string& executablePath,
+                            const std::string& watchedPath) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n"
+         "<dict>\n"
+         "\t<key>Label</key>\n"
+         "\t<string>" +
+         encodeForXML(label) +
+         "</string>\n"
+         "\t<key>ProgramArguments</key>\n"
+         "\t<array>\n"
+         "\t\t<string>" +
+         encodeForXML(executablePath) +
+         "</string>\n"
+         "\t\t<string>" +
+         encodeForXML(watchedPath) +
+         "</string>\n"
+         "\t</array>\n"
+         "\t<key>WatchPaths</key>\n"
+         "\t<array>\n"
+         "\t\t<string>" +
+         encodeForXML(watchedPath) +
+         "</string>\n"
+         "\t</array>\n"
+         "</dict>\n"
+         "</plist>";
+}
+
+bool generateLaunchAgent(const std::string& path) {
+  std::string watched = platform::isAbsolutePath(path) ? path : platform::standardizePath(path);
+  if (!platform::isAbsolutePath(watched)) {
+    PrintfErr("Cannot make path absolute: %@\n", path);
+    PrintfErr("Please provide an absolute path.\n");
+    return false;
+  }
+  std::string label = launchAgentLabel(watched);
+  std::string text = launchAgentText(label, getExecutablePath(), watched);
+  std::string folder = platform::standardizePath(LAUNCH_AGENTS_FOLDER);
+  std::string file = platform::appendingPathComponent(folder, label + ".plist");
+
+  if (somethingExistsAt(file)) {
+    PrintfErr("File already exists:\n  %@\n", file);
+    PrintfErr(
+        "If you want to replace the existing LaunchAgent, unload\nit with launchctl and then "
+        "remove the file.\n");
+    return false;
+  }
+  std::string reason;
+  // A new Linux account has no launch-agents folder: make it.
+  if (!platform::createFolderWithParents(folder, false, &reason) ||
+      !writeNewFile(file, text, &reason)) {
+    PrintfErr("Cannot write file:\n  %@\n", file);
+    PrintfErr("Reason: %@", reason);
+    return false;
+  }
+  Printf("The launch agent has been saved to:\n  %@\n", file);
+
+  int status = platform::loadLaunchAgent(file);
+  if (status > 0) {
+    PrintfErr("Error running 'launchctl load': exit status %i\n", status);
+    PrintfErr("You will have to load the launch agent manually using launchctl.\n");
+    return false;
+  }
+  Printf("The launch agent has been successfully loaded.\n");
+  return true;
+}

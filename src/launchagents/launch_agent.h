@@ -1,0 +1,36 @@
+// Launch agents: a per-user agent file in ~/Library/LaunchAgents that has the
+// service manager run this tool on a path whenever the path's contents change.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/property_list.h"
+
+inline constexpr const char* LAUNCH_AGENT_LABEL_PREFIX = "org.dravik.snapGlyph.";
+inline constexpr const char* LAUNCH_AGENTS_FOLDER = "~/Library/LaunchAgents";
+
+// The five XML special characters replaced by entities ("&" first).
+std::string encodeForXML(const std::string& text);
+
+// The running executable's full path, standardised.
+std::string getExecutablePath();
+
+// The agent's label for a watched path: the prefix, then the path without its
+// leading "/", with "/" turned into "." and both quote characters into "-".
+std::string launchAgentLabel(const std::string& watchedPath);
+
+// The agent file's text (no final line break).
+std::string launchAgentText(const std::string& label, const std::string& executablePath,
+                            const std::string& watchedPath);
+
+// Writes the agent file for path (never over an existing one) and loads it.
+// Every failure is reported on standard error; returns true on success.
+bool generateLaunchAgent(const std::string& path);
+
+// Calls callback with the parsed dictionary of each of the tool's own agents
+// (first program argument ending in "snapGlyph"), in the folder's order.
+void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>& callback);
+
+// Prints each watched path of the tool's agents on its own line.
+void printLaunchAgentWatchPaths();

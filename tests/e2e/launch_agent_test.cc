@@ -1,0 +1,250 @@
+// Watched folders: -a writes the agent file and the systemd units and loads
+// them; -w lists the watched paths. systemctl is a stand-in on PATH here (no
+// user manager runs on the test machines); everything else is real.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <climits>
+#include <cstdlib>
+
+#include "launchagents/launch_agent.h"
+#include "platform/file_system.h"
+#include "platform/property_list.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string realBinary() {
+  char resolved[PATH_MAX];
+  return ::realpath(snapGlyphBinary().c_str(), resolved) ? resolved : snapGlyphBinary();
+}
+
+std::string expectedAgent(const std::string& label, const std::string& path) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>Label</key>\n\t<string>" +
+         label +
+         "</string>\n"
+         "\t<key>ProgramArguments</key>\n\t<array>\n"
+         "\t\t<string>" +
+         realBinary() +
+         "</string>\n"
+         "\t\t<string>" +
+         path +
+         "</string>\n"
+         "\t</array>\n"
+         "\t<key>WatchPaths</key>\n\t<array>\n"
+         "\t\t<string>" +
+         path +
+         "</string>\n"
+         "\t</array>\n</dict>\n</plist>";
+}
+
+class LaunchAgents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir((home / "bin").c_str(), 0755);
+    stubSystemctl(0);
+  }
+
+  // A systemctl that records its arguments, one call per line, and exits with status.
+  void stubSystemctl(int status) {
+    writeTextFile(home / "bin/systemctl", "#!/bin/sh\necho \"$@\" >> \"" + home / "calls" +
+                                              "\"\nexit " + std::to_string(status) + "\n");
+    ::chmod((home / "bin/systemctl").c_str(), 0755);
+  }
+
+  ProgramResult snapGlyph(std::vector<std::string> args, bool withSystemctl = true) {
+    args.insert(args.begin(), snapGlyphBinary());
+    ProgramOptions options;
+    options.env = {{"HOME", home.path()},
+                   {"XDG_CONFIG_HOME", home / ".config"},
+                   {"PATH", withSystemctl ? home / "bin" + ":/usr/bin:/bin" : home / "bin"}};
+    return runProgram(args, options);
+  }
+
+  std::string agentsFolder() const { return home / "Library/LaunchAgents"; }
+  std::string agentFile(const std::string& label) const {
+    return agentsFolder() + "/" + label + ".plist";
+  }
+
+  TempDir home;
+};
+
+}  // namespace
+
+TEST_F(LaunchAgents, AgentFilesHoldExactlyTheLabelProgramAndWatchedPath) {
+  struct Case {
+    std::string path, label, encodedPath;
+  };
+  const std::string prefix = "org.dravik.snapGlyph.";
+  const Case cases[] = {
+      {"/Users/ann/Links", prefix + "Users.ann.Links", "/Users/ann/Links"},
+      {"/Users/ann/Web Links", prefix + "Users.ann.Web Links", "/Users/ann/Web Links"},
+      {"/data/R&D <old>", prefix + "data.R&D <old>", "/data/R&amp;D &lt;old&gt;"},
+      {"/q/\"say\" 'it'", prefix + "q.-say- -it-", "/q/&quot;say&quot; &#x27;it&#x27;"},
+      {"/", prefix, "/"},
+      {"/x/caf\xC3\xA9 100% $HOME", prefix + "x.caf\xC3\xA9 100% $HOME",
+       "/x/caf\xC3\xA9 100% $HOME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramResult r = snapGlyph({"-a", c.path});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    std::string file = agentFile(c.label);
+    EXPECT_EQ(r.out, "The launch agent has been saved to:\n  " + file +
+                         "\nThe launch agent has been successfully loaded.\n");
+    EXPECT_EQ(readTextFile(file), expectedAgent(encodeForXML(c.label), c.encodedPath));
+    auto parsed = platform::dictionaryWithContentsOfFile(file);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->root().objectForKey("Label").stringValue(), c.label);
+    auto program = parsed->root().objectForKey("ProgramArguments").arrayItems();
+    ASSERT_EQ(program.size(), 2u);
+    EXPECT_EQ(program[1].stringValue(), c.path);
+    EXPECT_EQ(parsed->root().objectForKey("WatchPaths").arrayItems()[0].stringValue(), c.path);
+  }
+}
+
+TEST_F(LaunchAgents, RefusalsAndTheirStatuses) {
+  ProgramResult relative = snapGlyph({"-a", "Links"});
+  EXPECT_EQ(relative.exitStatus, 1);
+  EXPECT_EQ(relative.err, "Cannot make path absolute: Links\nPlease provide an absolute path.\n");
+  ProgramResult alone = snapGlyph({"-a"});
+  EXPECT_EQ(alone.exitStatus, 1);
+  EXPECT_EQ(alone.err, "Cannot make path absolute: -a\nPlease provide an absolute path.\n");
+  EXPECT_FALSE(platform::fileExistsAtPath(agentsFolder()));
+
+  ASSERT_EQ(snapGlyph({"-a", "/srv/links"}).exitStatus, 0);
+  std::string file = agentFile("org.dravik.snapGlyph.srv.links");
+  writeTextFile(file, "kept as it is");
+  ProgramResult again = snapGlyph({"-a", "/srv/links"});
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, "File already exists:\n  " + file +
+                           "\nIf you want to replace the existing LaunchAgent, unload\nit with "
+                           "launchctl and then remove the file.\n");
+  EXPECT_EQ(readTextFile(file), "kept as it is");
+
+  TempDir other;
+  writeTextFile(other / "Library", "a file where the folder should be");
+  ProgramOptions options;
+  options.env = {{"HOME", other.path()}, {"PATH", home / "bin:/usr/bin:/bin"}};
+  ProgramResult unwritable = runProgram({snapGlyphBinary(), "-a", "/srv/links"}, options);
+  EXPECT_EQ(unwritable.exitStatus, 1);
+  EXPECT_EQ(unwritable.err, "Cannot write file:\n  " + other.path() +
+                                "/Library/LaunchAgents/org.dravik.snapGlyph.srv.links.plist\n"
+                                "Reason: Not a directory");
+}
+
+TEST_F(LaunchAgents, LoadingRunsSystemctlAndReportsItsStatus) {
+  ProgramResult ok = snapGlyph({"-a", "/home/ann/Links"});
+  EXPECT_EQ(ok.exitStatus, 0);
+  EXPECT_EQ(readTextFile(home / "calls"),
+            "--user daemon-reload\n--user enable --now org.dravik.snapGlyph.home.ann.Links.path\n");
+  std::string units = home / ".config/systemd/user/org.dravik.snapGlyph.home.ann.Links";
+  EXPECT_EQ(readTextFile(units + ".path"),
+            "[Unit]\nDescription=Watch /home/ann/Links for new .webloc files\n\n[Path]\n"
+            "PathChanged=/home/ann/Links\nUnit=org.dravik.snapGlyph.home.ann.Links.service\n\n"
+            "[Install]\nWantedBy=default.target\n");
+  EXPECT_NE(readTextFile(units + ".service")
+                .find("Type=oneshot\nEnvironment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
+                      "ExecStart=\"" +
+                      realBinary() + "\" \"/home/ann/Links\"\n"),
+            std::string::npos);
+
+  stubSystemctl(5);
+  ProgramResult failed = snapGlyph({"-a", "/home/ann/Other"});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.out, "The launch agent has been saved to:\n  " +
+                            agentFile("org.dravik.snapGlyph.home.ann.Other") + "\n");
+  EXPECT_EQ(failed.err,
+            "Error running 'launchctl load': exit status 5\n"
+            "You will have to load the launch agent manually using launchctl.\n");
+  EXPECT_TRUE(platform::fileExistsAtPath(agentFile("org.dravik.snapGlyph.home.ann.Other")));
+
+  ::unlink((home / "bin/systemctl").c_str());
+  ProgramResult missing = snapGlyph({"-a", "/home/ann/Third"}, false);
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_NE(missing.err.find("exit status 127\n"), std::string::npos) << missing.err;
+}
+
+TEST_F(LaunchAgents, NoPathCanChangeWhatTheUnitsRun) {
+  const std::string tricky = "/t/a \"b\" \\c %h $USER ${X}";
+  ASSERT_EQ(snapGlyph({"-a", tricky}).exitStatus, 0);
+  std::string folder = home / ".config/systemd/user";
+  auto names = platform::contentsOfDirectory(folder);
+  ASSERT_TRUE(names);
+  ASSERT_EQ(names->size(), 2u);
+  std::string service, path;
+  for (const auto& name : *names)
+    (name.ends_with(".service") ? service : path) = readTextFile(folder + "/" + name);
+  EXPECT_NE(service.find("ExecStart=\"" + realBinary() +
+                         "\" \"/t/a \\\"b\\\" \\\\c %%h $$USER $${X}\"\n"),
+            std::string::npos)
+      << service;
+  EXPECT_NE(path.find("\nPathChanged=/t/a \"b\" \\c %%h $USER ${X}\n"), std::string::npos) << path;
+
+  // A line break cannot be written into a unit: the agent is kept, loading fails.
+  ProgramResult newline = snapGlyph({"-a", "/t/two\nlines"});
+  EXPECT_EQ(newline.exitStatus, 1);
+  EXPECT_NE(newline.err.find("Error running 'launchctl load': exit status 1\n"), std::string::npos);
+  EXPECT_EQ(platform::contentsOfDirectory(folder)->size(), 2u);
+
+  // systemd itself accepts the generated units.
+  if (!platform::fileExistsAtPath("/usr/bin/systemd-analyze")) GTEST_SKIP() << "no systemd-analyze";
+  std::string runtime = home / "runtime";
+  ::mkdir(runtime.c_str(), 0700);
+  std::vector<std::string> verify = {"/usr/bin/systemd-analyze", "verify", "--user"};
+  for (const auto& name : *names) verify.push_back(folder + "/" + name);
+  ProgramOptions options;
+  options.env = {
+      {"HOME", home.path()}, {"XDG_CONFIG_HOME", home / ".config"}, {"XDG_RUNTIME_DIR", runtime}};
+  ProgramResult checked = runProgram(verify, options);
+  EXPECT_EQ(checked.exitStatus, 0) << checked.out << checked.err;
+}
+
+TEST_F(LaunchAgents, ListingPrintsTheWatchedPathsOfOurAgentsOnly) {
+  ProgramResult none = snapGlyph({"-w"});
+  EXPECT_EQ(none.exitStatus, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err,
+            "Error reading user launch agent directory contents:\n  " + agentsFolder() + "\n");
+
+  ASSERT_EQ(snapGlyph({"-a", "/Users/ann/Links"}).exitStatus, 0);
+  auto agent = [](const std::string& program, const std::string& watch) {
+    return "<plist version=\"1.0\"><dict><key>ProgramArguments</key><array><string>" + program +
+           "</string></array>" + watch + "</dict></plist>";
+  };
+  writeTextFile(
+      agentsFolder() + "/two.plist",
+      agent("/usr/local/bin/snapGlyph",
+            "<key>WatchPaths</key><array><string>/a</string><string>/b</string></array>"));
+  writeTextFile(
+      agentsFolder() + "/suffix.plist",
+      agent("/opt/mysnapGlyph", "<key>WatchPaths</key><array><string>/c</string></array>"));
+  writeTextFile(
+      agentsFolder() + "/other.plist",
+      agent("/usr/bin/snapGlyph2", "<key>WatchPaths</key><array><string>/no</string></array>"));
+  writeTextFile(agentsFolder() + "/nowatch.plist", agent("/bin/snapGlyph", ""));
+  writeTextFile(agentsFolder() + "/list.plist",
+                "<plist version=\"1.0\"><array><string>/bin/snapGlyph"
+                "</string></array></plist>");
+  writeTextFile(agentsFolder() + "/junk.plist", "not a plist");
+  writeTextFile(agentsFolder() + "/noargs.plist",
+                "<plist version=\"1.0\"><dict><key>WatchPaths"
+                "</key><array><string>/no</string></array></dict></plist>");
+  ::mkdir((agentsFolder() + "/folder.plist").c_str(), 0755);
+
+  ProgramResult listed = snapGlyph({"-w"});
+  EXPECT_EQ(listed.exitStatus, 0);
+  EXPECT_EQ(listed.err, "");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = listed.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(listed.out.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"/Users/ann/Links", "/a", "/b", "/c"}));
+  EXPECT_LT(listed.out.find("/a\n"), listed.out.find("/b\n"));  // stored order within an agent
+}
