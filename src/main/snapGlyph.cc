@@ -13,6 +13,7 @@
 #include "main/usage.h"
 #include "platform/file_reference.h"
 #include "platform/web_view.h"
+#include "update/DVCLIAutoUpdater.h"
 
 int snapGlyphMain(int argc, char** argv) {
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
@@ -27,7 +28,9 @@ int snapGlyphMain(int argc, char** argv) {
   screenshotDelaySec = options.delaySec;
 
   if (options.firstArgumentIsUpdate) {
-    PrintfErr("The update check is not available in this build.\n");
+    DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
+    updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
+    updater.checkForUpdatesWithUI();
     return 0;
   }
   if (options.listAgents) {

@@ -1,0 +1,61 @@
+// The self-update controller: asks the update site for the latest version,
+// offers the update menu (-u) and installs a new version from its archive.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ansi/sgr_converter.h"
+#include "platform/error_value.h"
+#include "update/update_provider.h"
+
+inline constexpr const char* AUTO_UPDATE_ERROR_DOMAIN = "org.dravik.autoUpdate";
+
+class DVCLIAutoUpdater {
+ public:
+  DVCLIAutoUpdater(const std::string& appName, const std::string& currentVersionStr);
+
+  const std::shared_ptr<SgrConverter>& sgrConverter() const { return sgrConverter_; }
+  void setSgrConverter(std::shared_ptr<SgrConverter> c) { sgrConverter_ = std::move(c); }
+  const std::optional<std::string>& versionCheckHeaderName() const {
+    return versionCheckHeaderName_;
+  }
+  void setVersionCheckHeaderName(const std::optional<std::string>& v) {
+    versionCheckHeaderName_ = v;
+  }
+  const std::optional<std::string>& appName() const { return appName_; }
+  void setAppName(const std::optional<std::string>& v) { appName_ = v; }
+  const std::optional<std::string>& currentVersionStr() const { return currentVersionStr_; }
+  void setCurrentVersionStr(const std::optional<std::string>& v) { currentVersionStr_ = v; }
+  const std::optional<std::string>& latestVersionStr() const { return latestVersionStr_; }
+  void setLatestVersionStr(const std::optional<std::string>& v) { latestVersionStr_ = v; }
+  const std::shared_ptr<DVCLIAutoUpdaterProvider>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<DVCLIAutoUpdaterProvider> d) { delegate_ = std::move(d); }
+
+  // The server's latest version when it is newer than the running one;
+  // absent when it is not, or when the check failed (the reason in *error).
+  std::optional<std::string> latestUpdateVersionOnServerWithError(platform::ErrorValue* error);
+
+  // The interactive check of -u: reports, shows the menu, acts on the choice.
+  void checkForUpdatesWithUI();
+
+  // Shows the changes, asks, downloads, verifies, extracts and installs.
+  void autoUpdateSelfFromURL(const URL& archiveURL);
+
+ private:
+  bool offers(DVCLIAutoUpdaterProvider::Operation operation) const {
+    return delegate_ && delegate_->offers(operation);
+  }
+
+  std::shared_ptr<SgrConverter> sgrConverter_;
+  std::optional<std::string> versionCheckHeaderName_;
+  std::optional<std::string> appName_;
+  std::optional<std::string> currentVersionStr_;
+  std::optional<std::string> latestVersionStr_;
+  std::shared_ptr<DVCLIAutoUpdaterProvider> delegate_;
+};
+
+// Reads one selection from standard input: skips white space, takes the next
+// word and returns its first character; absent at the end of input.
+std::optional<char> readSelection();
