@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -167,6 +168,11 @@ std::string httpStatusText(long statusCode) {
 }
 
 bool isValidAbsoluteURL(const std::string& text) {
+  // Only characters a URL may hold literally (RFC 3986); a blank, quote or
+  // non-ASCII byte must be percent-encoded to be part of one.
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) return false;
+  }
   GError* error = nullptr;
   GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &error);
   if (!uri) {

@@ -7,15 +7,20 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <type_traits>
 
-class TestServer {
+template <typename Server>
+class BasicTestServer {
  public:
-  TestServer() { port_ = server_.bind_to_any_port("127.0.0.1"); }
-  TestServer(const TestServer&) = delete;
-  TestServer& operator=(const TestServer&) = delete;
-  ~TestServer() { stop(); }
+  template <typename... Args>
+  explicit BasicTestServer(Args&&... args) : server_(std::forward<Args>(args)...) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  }
+  BasicTestServer(const BasicTestServer&) = delete;
+  BasicTestServer& operator=(const BasicTestServer&) = delete;
+  ~BasicTestServer() { stop(); }
 
-  httplib::Server& routes() { return server_; }
+  Server& routes() { return server_; }
   // Starts serving (call after adding routes).
   void start() {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -27,14 +32,19 @@ class TestServer {
   }
   int port() const { return port_; }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(std::is_same_v<Server, httplib::Server> ? "http" : "https") +
+           "://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:
-  httplib::Server server_;
+  Server server_;
   std::thread thread_;
   int port_ = 0;
 };
+
+using TestServer = BasicTestServer<httplib::Server>;
+// HTTPS, with a certificate and key file (see tls_cert.h).
+using TlsTestServer = BasicTestServer<httplib::SSLServer>;
 
 // A port on 127.0.0.1 where nothing listens (bound once, then closed), so
 // connections to it are refused.

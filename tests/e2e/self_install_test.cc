@@ -1,0 +1,310 @@
+// The whole -u flow against a real update site: nginx serving over HTTPS on
+// 127.0.0.1 a site laid out by tools/release-site (archives signed with a key
+// made by snapglyph-sign for this run), the real curl and unzip programs, and
+// archives whose installer is a real script. The tool under test is a copy of
+// snapGlyph in the test's folder, so an installer replaces only that copy.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+#include "support/tls_cert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string buildDir() {
+  return fs::path(snapGlyphBinary()).parent_path().string();
+}
+std::string sourceDir() {
+  return SNAPGLYPH_SOURCE_DIR;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+const std::string NOTES =
+    "<html><body><h2>What's new</h2><ul>"
+    "<li>Icons are drawn <b>twice as fast</b> on folders with many files, and the favicon "
+    "now also comes from sites that name it in an ICO file of several sizes</li>"
+    "<li>A <font color=\"red\">fix</font> for pages that never stop loading</li>"
+    "</ul></body></html>";
+
+class SelfInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    adoptOrphans();
+    for (const char* sub : {"bin", "tmp", "data", "site", "nginx", "nginx/tmp"})
+      fs::create_directories(dir / sub);
+    fs::copy_file(snapGlyphBinary(), dir / "bin/snapGlyph");
+    ProgramResult key = runProgram({buildDir() + "/snapglyph-sign", "keygen", dir / "release.key"});
+    ASSERT_EQ(key.exitStatus, 0) << key.err;
+    publicKey = key.out.substr(0, key.out.find('\n'));
+    writeTextFile(dir / "notes.html", NOTES);
+    writeTextFile(dir / "new-snapGlyph", "#!/bin/sh\necho 'snapGlyph 0.9.10'\n");
+    ::chmod((dir / "new-snapGlyph").c_str(), 0755);
+  }
+
+  // Lays out the site for a version with the release tool.
+  void release(const std::string& version) {
+    ProgramResult r = runProgram({sourceDir() + "/tools/release-site", "--version", version,
+                                  "--binary", dir / "new-snapGlyph", "--key", dir / "release.key",
+                                  "--notes", dir / "notes.html", "--out", dir / "site",
+                                  "--sign-tool", buildDir() + "/snapglyph-sign"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  }
+
+  // An archive whose installer writes a marker and exits with status.
+  void releaseWithInstaller(const std::string& version, int status) {
+    release(version);
+    std::string stage = dir / "stage";
+    fs::create_directories(stage);
+    writeTextFile(stage + "/install.command", "#!/bin/sh\necho \"installer ran with $*\" > '" +
+                                                  dir / "marker" + "'\nexit " +
+                                                  std::to_string(status) + "\n");
+    ::chmod((stage + "/install.command").c_str(), 0755);
+    std::string zip = archivePath(version);
+    fs::remove(zip);
+    ASSERT_EQ(runProgram({"/usr/bin/zip", "-q", "-j", zip, stage + "/install.command"}).exitStatus,
+              0);
+    sign(version);
+  }
+
+  std::string archivePath(const std::string& version) {
+    return dir / ("site/snapGlyph/" + version + "/snapGlyph-v" + version + ".zip");
+  }
+
+  void sign(const std::string& version) {
+    ProgramResult s = runProgram(
+        {buildDir() + "/snapglyph-sign", "sign", dir / "release.key", archivePath(version)});
+    ASSERT_EQ(s.exitStatus, 0);
+    writeTextFile(archivePath(version) + ".sig", s.out);
+  }
+
+  // nginx with the shipped server block, over HTTPS on a free local port.
+  void startSite() {
+    port = refusingPort();
+    std::string server = readTextFile(sourceDir() + "/packaging/nginx/snapglyph-update-site.conf");
+    server = replaceAll(server, "@LISTEN@", "127.0.0.1:" + std::to_string(port) + " ssl");
+    server = replaceAll(server, "@CERT@", cert.certPath);
+    server = replaceAll(server, "@CERT_KEY@", cert.keyPath);
+    server = replaceAll(server, "@SITE_ROOT@", dir / "site");
+    writeTextFile(dir / "nginx/site.conf", server);
+    std::string tmp = dir / "nginx/tmp";
+    writeTextFile(dir / "nginx/nginx.conf",
+                  "daemon off;\nmaster_process off;\nerror_log " + dir / "nginx/error.log" +
+                      ";\npid " + dir / "nginx/nginx.pid" +
+                      ";\nevents {}\nhttp {\n  access_log off;\n"
+                      "  client_body_temp_path " +
+                      tmp + ";\n  proxy_temp_path " + tmp + ";\n  fastcgi_temp_path " + tmp +
+                      ";\n  uwsgi_temp_path " + tmp + ";\n  scgi_temp_path " + tmp +
+                      ";\n  types { text/html html; application/zip zip; "
+                      "text/plain txt sig; }\n  include " +
+                      dir / "nginx/site.conf" + ";\n}\n");
+    nginx = std::make_unique<RunningProgram>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir / "nginx", "-c",
+                                 dir / "nginx/nginx.conf"},
+        ProgramOptions{});
+    for (int i = 0; i < 200; ++i) {
+      ProgramResult probe = runProgram({"/usr/bin/curl", "-s", "-o", "/dev/null", "--cacert",
+                                        cert.certPath, siteURL() + "/snapGlyph/?versioncheck=y"});
+      if (probe.exitStatus == 0) return;
+      std::this_thread::sleep_for(25ms);
+    }
+    FAIL() << "nginx did not start: " << readTextFile(dir / "nginx/error.log");
+  }
+
+  std::string siteURL() const { return "https://127.0.0.1:" + std::to_string(port); }
+
+  ProgramResult update(const std::string& input, const std::string& site = "") {
+    ProgramOptions options;
+    options.input = input;
+    options.env = {{"SNAPGLYPH_UPDATE_SITE_URL", site.empty() ? siteURL() : site},
+                   {"SNAPGLYPH_UPDATE_PUBLIC_KEY", publicKey},
+                   {"CURL_CA_BUNDLE", cert.certPath},
+                   {"TMPDIR", dir / "tmp"},
+                   {"HOME", dir.path()},
+                   {"XDG_DATA_HOME", dir / "data"}};
+    options.timeoutSeconds = 120;
+    return runProgram({dir / "bin/snapGlyph", "-u"}, options);
+  }
+
+  bool temporaryFolderIsEmpty() { return platform::contentsOfDirectory(dir / "tmp")->empty(); }
+
+  TempDir dir;
+  TlsCert cert = makeLocalCertificate(dir.path());
+  std::string publicKey;
+  int port = 0;
+  std::unique_ptr<RunningProgram> nginx;
+};
+
+const std::string RULER_45 = "=============================================\n";
+const std::string RULER_44 = "--------------------------------------------\n";
+const std::string CONFIRM = "\n\n" + RULER_45 +
+                            "Do you want to automatically download and\n"
+                            "install the latest version (0.9.10) ?\n";
+const std::string CLEANUP = "\n\n>> Cleaning up...\n" + RULER_44;
+
+}  // namespace
+
+TEST_F(SelfInstall, FullUpdateInstallsTheSignedArchiveAndCleansUp) {
+  release("0.9.10");
+  startSite();
+  ProgramResult r = update("a\ny\n");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+
+  const std::string E = "\x1B[";
+  size_t notes = r.out.find("CHANGES SINCE THE CURRENT VERSION (0.9.9):\n" + RULER_45 + "\n");
+  ASSERT_NE(notes, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(E + "1m" + E + "39m" + E + "49m" + E + "24mWhat's new" + E + "22m\n\n" + E +
+                       "22m\u2022 " + E + "22mIcons are drawn " + E + "1mtwice as fast" + E +
+                       "22m on folders with many files, and the favicon now" + E + "22m\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(E + "22m\n  " + E + "22malso comes from sites that name it in an ICO"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(E + "31mfix" + E + "39m for pages"), std::string::npos);
+
+  std::string privateFolder = r.out.substr(r.out.find(" - saving archive to: ") + 22);
+  privateFolder =
+      privateFolder.substr(0, privateFolder.find("/snapGlyph-autoUpdate-archive.zip\n"));
+  EXPECT_EQ(privateFolder.rfind(dir / "tmp/snapGlyph-update-", 0), 0u) << privateFolder;
+  EXPECT_NE(r.out.find(CONFIRM + "[y/n]: \n\n>> Downloading distribution archive...\n" + RULER_44 +
+                       " - downloading from: " + siteURL() +
+                       "/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip\n - saving archive to: " +
+                       privateFolder + "/snapGlyph-autoUpdate-archive.zip\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n\n>> Extracting distribution archive...\n" + RULER_44 +
+                       " - extracting to: " + privateFolder + "/snapGlyph-autoUpdate-tempdir\n\n"),
+            std::string::npos);
+  EXPECT_NE(
+      r.out.find("\n\n>> Running installation script...\n" + RULER_44 + "Installed snapGlyph"),
+      std::string::npos);
+  EXPECT_NE(r.out.find(CLEANUP +
+                       " - Moving distribution archive to trash\n"
+                       " - Moving temporary extract folder for distribution archive to trash\n"),
+            std::string::npos);
+  EXPECT_TRUE(
+      r.out.ends_with("\n\n=======================\n"
+                      "snapGlyph has been successfully updated to v0.9.10!\n\n"))
+      << r.out;
+  EXPECT_EQ(runProgram({dir / "bin/snapGlyph"}).out, "snapGlyph 0.9.10\n");
+  EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+TEST_F(SelfInstall, DecliningOrEndingInputInstallsNothing) {
+  releaseWithInstaller("0.9.10", 0);
+  startSite();
+  for (const std::string input : {"a\nn\n", "a\n", "a maybe later y\n"}) {
+    SCOPED_TRACE(input);
+    fs::remove(dir / "marker");
+    ProgramResult r = update(input);
+    EXPECT_EQ(r.exitStatus, 0);
+    if (input.ends_with("y\n")) {
+      EXPECT_EQ(countOf(r.out, "[y/n]: "), 3);  // "maybe" and "later" ask again
+      EXPECT_TRUE(platform::fileExistsAtPath(dir / "marker"));
+      EXPECT_EQ(readTextFile(dir / "marker"), "installer ran with -y\n");
+      continue;
+    }
+    EXPECT_TRUE(r.out.ends_with(CONFIRM + "[y/n]: " + CLEANUP)) << r.out;
+    EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
+  }
+  EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+TEST_F(SelfInstall, InstallerFailureIsReportedWithItsStatus) {
+  releaseWithInstaller("0.9.10", 3);
+  startSite();
+  ProgramResult r = update("a\ny\n");
+  EXPECT_EQ(readTextFile(dir / "marker"), "installer ran with -y\n");
+  EXPECT_NE(r.err.find("\n\nAutomatic update failed with exit status 3\n\n"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.out.ends_with(CLEANUP + " - Moving distribution archive to trash\n"
+                                        " - Moving temporary extract folder for distribution "
+                                        "archive to trash\n"))
+      << r.out;
+  EXPECT_EQ(r.out.find("successfully updated"), std::string::npos);
+  EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+TEST_F(SelfInstall, ArchivesThePublisherDidNotSignForThisVersionAreNeverExtracted) {
+  releaseWithInstaller("0.9.8", 0);
+  releaseWithInstaller("0.9.10", 0);
+  startSite();
+  struct Case {
+    std::string name;
+    std::function<void()> spoil;
+  };
+  std::string zip = archivePath("0.9.10");
+  std::string good = readTextFile(zip), goodSignature = readTextFile(zip + ".sig");
+  const Case cases[] = {
+      {"tampered", [&] { writeTextFile(zip, good.substr(0, good.size() - 1) + "X"); }},
+      {"truncated", [&] { writeTextFile(zip, good.substr(0, good.size() / 2)); }},
+      {"older version's archive and signature",
+       [&] {
+         writeTextFile(zip, readTextFile(archivePath("0.9.8")));
+         writeTextFile(zip + ".sig", readTextFile(archivePath("0.9.8") + ".sig"));
+       }},
+      {"no signature", [&] { fs::remove(zip + ".sig"); }},
+      {"missing archive", [&] { fs::remove(zip); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeTextFile(zip, good);
+    writeTextFile(zip + ".sig", goodSignature);
+    c.spoil();
+    fs::remove(dir / "marker");
+    ProgramResult r = update("a\ny\n");
+    EXPECT_NE(r.err.find("Cannot verify the distribution archive: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n\nAutomatic update failed with exit status 65\n\n"), std::string::npos);
+    EXPECT_EQ(r.out.find(">> Extracting"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(CLEANUP + " - Moving distribution archive to trash\n")) << r.out;
+    EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+  }
+}
+
+TEST_F(SelfInstall, ReleaseNotesErrors) {
+  releaseWithInstaller("0.9.10", 0);
+  fs::remove(dir / "site/snapGlyph/whatschanged.html");
+  startSite();
+  ProgramResult missing = update("a\ny\n");
+  EXPECT_TRUE(missing.err.ends_with(
+      "\n\nFailed to load list of changes from server (HTTP status code: 404 \"Not Found\")\n\n"))
+      << missing.err;
+  EXPECT_EQ(missing.out.find("Cleaning up"), std::string::npos);
+  EXPECT_EQ(missing.out.find("[y/n]"), std::string::npos);
+
+  // A site that answers the version check and then goes away.
+  TlsTestServer once(cert.certPath.c_str(), cert.keyPath.c_str());
+  once.routes().Get("/snapGlyph/", [&once](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Durazizareroziruzazizuvuzidadu", "0.9.10");
+    std::thread([&once] { once.routes().stop(); }).detach();
+  });
+  once.start();
+  ProgramResult gone = update("a\ny\n", once.url(""));
+  EXPECT_NE(gone.err.find("\n\nFailed to load list of changes from server (error: "),
+            std::string::npos)
+      << gone.err;
+  EXPECT_TRUE(gone.out.ends_with("CHANGES SINCE THE CURRENT VERSION (0.9.9):\n" + RULER_45 + "\n" +
+                                 CLEANUP))
+      << gone.out;
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "update/DVCLIAutoUpdater.h"
+#include "update/update_provider.h"
+#include "update/update_site.h"
+
+using Operation = DVCLIAutoUpdaterProvider::Operation;
+
+TEST(UpdateProvider, AddressesAreConcatenatedUnderTheSitePrefix) {
+  ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://updates.test/base/", 1);
+  SnapGlyphAutoUpdaterDelegate provider;
+  EXPECT_EQ(updateSiteBaseURL(), "https://updates.test/base");
+  EXPECT_EQ(provider.appSiteURLPrefix(), "https://updates.test/base/snapGlyph/");
+  EXPECT_EQ(provider.latestVersionCheckURLWithCurrentVersion("0.9.9"),
+            "https://updates.test/base/snapGlyph/?versioncheck=y");
+  EXPECT_EQ(provider.latestVersionInfoWebURLWithCurrentVersion("0.9.9", "0.9.10"),
+            "https://updates.test/base/snapGlyph/?currentversion=0.9.9");
+  EXPECT_EQ(provider.releaseNotesHTMLURLWithCurrentVersion("0.9.9", "0.9.10"),
+            "https://updates.test/base/snapGlyph/?whatschanged=y&currentversion=0.9.9");
+  EXPECT_EQ(provider.latestVersionZIPURLWithCurrentVersion("0.9.9", "0.9.10"),
+            "https://updates.test/base/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip");
+  EXPECT_EQ(provider.commandToRunInstaller(), "./install.command -y");
+  EXPECT_TRUE(provider.offers(Operation::LatestVersionZIPURL));
+  EXPECT_FALSE(provider.offers(Operation::DidInstallVersion));
+
+  // Text that is not a URL gives no address.
+  EXPECT_EQ(provider.latestVersionZIPURLWithCurrentVersion("0.9.9", "1 2"), std::nullopt);
+  EXPECT_EQ(URLWithString(std::string("no scheme")), std::nullopt);
+  EXPECT_EQ(URLWithString(std::nullopt), std::nullopt);
+
+  // Plain http is never used for updates.
+  ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "http://updates.test", 1);
+  EXPECT_EQ(updateSiteBaseURL().rfind("https://", 0), 0u);
+  ::unsetenv("SNAPGLYPH_UPDATE_SITE_URL");
+
+  DVCLIAutoUpdaterProvider bare;
+  EXPECT_EQ(bare.commandToRunInstaller(), "./install.command");
+  EXPECT_FALSE(bare.offers(Operation::LatestVersionCheckURL));
+}
+
+TEST(UpdaterDeathTest, ProviderWithoutCheckAddressIsAProgrammingError) {
+  DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
+  EXPECT_EQ(updater.versionCheckHeaderName(), "Durazizareroziruzazizuvuzidadu");
+  EXPECT_TRUE(updater.sgrConverter());
+  EXPECT_DEATH(
+      updater.latestUpdateVersionOnServerWithError(nullptr),
+      "DVCLIAutoUpdater: delegate returned nil for latestVersionCheckURLWithCurrentVersion:");
+}
