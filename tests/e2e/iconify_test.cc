@@ -10,6 +10,7 @@
 
 #include "iconify/webloc_file.h"
 #include "platform/custom_icon_store.h"
+#include "platform/file_system.h"
 #include "support/icon_check.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -383,4 +384,42 @@ TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {
     EXPECT_NE(customIconUriByGio(dir / ("f" + std::to_string(i) + ".webloc")), "");
   // The test process adopts orphans, so a browser left behind would show up here.
   EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+}
+
+TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
+  serve("/", solidPage("white"));
+  server.start();
+  writeWebloc(dir / "a.webloc", server.url("/"));
+  writeWebloc(dir / "b.webloc", server.url("/"));
+  ProgramResult r = snapGlyph({dir.path()}, options({{"CHROME_PATH", dir / "no-such-browser"}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(countLines(r.err, "Error: cannot start the web browser"), 1) << r.err;
+  EXPECT_NE(r.err.find("Install the package chromium, or set CHROME_PATH"), std::string::npos);
+  EXPECT_EQ(countLines(r.err, " -> FAIL: "), 2) << r.err;
+}
+
+TEST_F(Iconify, AnInterruptedRunLeavesNoBrowserBehind) {
+  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    requested = true;
+    waitFor(release);
+    res.set_content("late", "text/plain");
+  });
+  server.start();
+  writeWebloc(dir / "slow.webloc", server.url("/slow"));
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    requested = false;
+    // The browser's private profile goes into this folder, which must end up empty.
+    std::string tmp = dir / ("tmp" + std::to_string(sig));
+    ::mkdir(tmp.c_str(), 0700);
+    RunningProgram program({snapGlyphBinary(), dir / "slow.webloc"}, options({{"TMPDIR", tmp}}));
+    ASSERT_TRUE(waitFor(requested));
+    ::kill(program.pid(), sig);
+    ProgramResult r = program.wait();
+    EXPECT_NE(r.exitStatus, 0);
+    for (int i = 0; i < 100 && !childProcesses().empty(); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+    EXPECT_EQ(platform::contentsOfDirectory(tmp), std::vector<std::string>{});
+  }
+  release = true;
 }
