@@ -1,9 +1,9 @@
 // Runs a command and reports its wall time, CPU time (user + system of the
-// whole tree, as far as the processes were waited for) and the peak of the
-// summed resident memory of the command and all its descendants, sampled
-// every 20 ms.
+// whole tree, as far as the processes were waited for) and the peak memory of
+// the command and all its descendants, sampled every 20 ms: the summed
+// proportional set size (PSS) and, for comparison, the summed resident size.
 //   Usage: bench_measure <command> [args...]
-// Prints one line: wall_s=... cpu_s=... peak_rss_mb=... status=...
+// Prints one line: wall_s=... cpu_s=... peak_pss_mb=... peak_rss_sum_mb=... status=...
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -42,7 +42,25 @@ std::map<pid_t, pid_t> parents() {
   return out;
 }
 
-long treeRssKb(pid_t root) {
+// Proportional set size: shared pages (the browser's processes share many)
+// are split between the processes that map them, so the sum is the tree's
+// real footprint.
+long pssKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = 0;
+  while (rollup >> key) {
+    if (key == "Pss:" && rollup >> value) return value;
+    rollup.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+struct TreeMemory {
+  long rssKb = 0, pssKb = 0;
+};
+
+TreeMemory treeMemory(pid_t root) {
   auto tree = parents();
   std::set<pid_t> members{root};
   bool grew = true;
@@ -51,11 +69,14 @@ long treeRssKb(pid_t root) {
     for (auto [pid, parent] : tree)
       if (members.count(parent) && members.insert(pid).second) grew = true;
   }
-  long pageKb = sysconf(_SC_PAGESIZE) / 1024, total = 0;
+  long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+  TreeMemory total;
   for (pid_t pid : members) {
+    if (pid == root) continue;  // the measuring process itself
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     long size = 0, resident = 0;
-    if (statm >> size >> resident) total += resident * pageKb;
+    if (statm >> size >> resident) total.rssKb += resident * pageKb;
+    total.pssKb += pssKb(pid);
   }
   return total;
 }
@@ -75,12 +96,14 @@ int main(int argc, char** argv) {
     execvp(argv[1], argv + 1);
     _exit(127);
   }
-  long peak = 0;
+  TreeMemory peak;
   int status = 0;
   while (true) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
-    peak = std::max(peak, treeRssKb(getpid()));
+    TreeMemory now = treeMemory(getpid());
+    peak.rssKb = std::max(peak.rssKb, now.rssKb);
+    peak.pssKb = std::max(peak.pssKb, now.pssKb);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   while (waitpid(-1, nullptr, 0) > 0) {
@@ -90,7 +113,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_CHILDREN, &usage);
   double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                usage.ru_stime.tv_usec / 1e6;
-  printf("wall_s=%.2f cpu_s=%.2f peak_rss_mb=%.0f status=%d\n", wall, cpu, peak / 1024.0,
-         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  printf("wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d\n", wall, cpu,
+         peak.pssKb / 1024.0, peak.rssKb / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }

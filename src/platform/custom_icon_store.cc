@@ -48,25 +48,32 @@ void fail(ErrorValue* error, const std::string& description) {
   if (error) *error = ErrorValue{"org.dravik.snapGlyph.icon", 1, description, {}};
 }
 
-// Freedesktop thumbnail entries, keyed by the MD5 of the file's URI and
-// stamped with its modification time so the file managers accept them.
-void writeThumbnails(const Image& icon, const std::string& path, const std::string& uri) {
+// The tEXt chunks of a freedesktop thumbnail for the file: its URI and
+// modification time, which file managers check before they use one.
+PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
+  PngOptions options;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return;
+  if (::stat(path.c_str(), &info) == 0)
+    options.textChunks = {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(info.st_mtime)},
+                          {"Software", "snapGlyph"}};
+  return options;
+}
+
+// Thumbnail entries keyed by the MD5 of the file's URI: "x-large" (512 px,
+// the icon's own PNG) and "large" (256 px).
+void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOptions& options,
+                     const std::string& uri) {
+  if (options.textChunks.empty()) return;
   std::string cache = appendingPathComponent(xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
-  PngOptions options;
-  options.textChunks = {{"Thumb::URI", uri},
-                        {"Thumb::MTime", std::to_string(info.st_mtime)},
-                        {"Software", "snapGlyph"}};
-  for (auto [folder, size] : {std::pair{"large", 256}, std::pair{"x-large", 512}}) {
-    std::string dir = appendingPathComponent(cache, folder);
-    if (!createFolderWithParents(dir, true, nullptr)) continue;
-    auto scaled = icon.scaledTo(size, size);
-    if (!scaled) continue;
-    auto png = encodePng(*scaled, options);
-    if (png) writeFileAtomically(appendingPathComponent(dir, name), *png, nullptr);
-  }
+  std::string xlarge = appendingPathComponent(cache, "x-large");
+  if (createFolderWithParents(xlarge, true, nullptr))
+    writeFileAtomically(appendingPathComponent(xlarge, name), iconPng, nullptr);
+  std::string large = appendingPathComponent(cache, "large");
+  auto scaled = icon.scaledTo(256, 256);
+  if (!scaled || !createFolderWithParents(large, true, nullptr)) return;
+  if (auto png = encodePng(*scaled, options))
+    writeFileAtomically(appendingPathComponent(large, name), *png, nullptr);
 }
 
 }  // namespace
@@ -96,7 +103,10 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
     fail(error, "Cannot make a URI of the path");
     return false;
   }
-  auto png = encodePng(icon);
+  // The icon's PNG carries the thumbnail chunks too, so it serves as the
+  // 512 px thumbnail as it is.
+  PngOptions options = thumbnailOptions(target, uri);
+  auto png = encodePng(icon, options);
   if (!png) {
     fail(error, "Cannot encode the icon as PNG");
     return false;
@@ -127,7 +137,7 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
     fail(error, "Cannot move the icon file into place");
     return false;
   }
-  writeThumbnails(icon, target, uri);
+  writeThumbnails(icon, *png, options, uri);
   return true;
 }
 

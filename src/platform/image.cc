@@ -1,6 +1,7 @@
 #include "platform/image.h"
 
 #include <cairo.h>
+#include <cstring>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "platform/gobject_ptr.h"
@@ -97,8 +98,16 @@ std::optional<Image> Image::decode(const std::string& bytes) {
 std::optional<Image> Image::copy() const {
   auto out = create(width(), height());
   if (!out) return std::nullopt;
-  out->drawImage(*this, Rect{0, 0, double(width()), double(height())}, CompositingOperation::Copy,
-                 1.0);
+  cairo_surface_flush(surface_);
+  cairo_surface_flush(out->surface_);
+  const unsigned char* from = cairo_image_surface_get_data(surface_);
+  unsigned char* to = cairo_image_surface_get_data(out->surface_);
+  int fromStride = cairo_image_surface_get_stride(surface_);
+  int toStride = cairo_image_surface_get_stride(out->surface_);
+  for (int y = 0; y < height(); ++y)
+    std::memcpy(to + static_cast<size_t>(y) * toStride, from + static_cast<size_t>(y) * fromStride,
+                static_cast<size_t>(width()) * 4);
+  cairo_surface_mark_dirty(out->surface_);
   return out;
 }
 
@@ -164,13 +173,32 @@ std::optional<Image> Image::scaledTo(int w, int h) const {
 }
 
 std::vector<uint8_t> Image::rgbaPixels() const {
-  std::vector<uint8_t> rgba;
-  rgba.reserve(static_cast<size_t>(width()) * height() * 4);
-  for (int y = 0; y < height(); ++y)
-    for (int x = 0; x < width(); ++x) {
-      Rgba p = pixelAt(x, y);
-      rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+  const int w = width(), h = height();
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  uint8_t* out = rgba.data();
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x, out += 4) {
+      uint32_t p = row[x];
+      uint32_t a = p >> 24;
+      if (a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+      } else if (a == 255) {
+        out[0] = (p >> 16) & 0xFF;
+        out[1] = (p >> 8) & 0xFF;
+        out[2] = p & 0xFF;
+        out[3] = 255;
+      } else {
+        out[0] = static_cast<uint8_t>((((p >> 16) & 0xFF) * 255 + a / 2) / a);
+        out[1] = static_cast<uint8_t>((((p >> 8) & 0xFF) * 255 + a / 2) / a);
+        out[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+        out[3] = static_cast<uint8_t>(a);
+      }
     }
+  }
   return rgba;
 }
 

@@ -35,6 +35,9 @@ std::optional<std::string> encodePng(const Image& image, const PngOptions& optio
   // A buffer larger than any compressed icon keeps the image data in one IDAT.
   png_set_compression_buffer_size(png, static_cast<png_size_t>(width) * height * 4 + 65536);
   png_set_compression_level(png, options.compressionLevel);
+  // One cheap filter for every row: adaptive filtering costs far more time
+  // than it saves bytes on these pictures.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (options.physicalSize72Dpi) png_set_pHYs(png, info, 2835, 2835, PNG_RESOLUTION_METER);

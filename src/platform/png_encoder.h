@@ -13,8 +13,8 @@ namespace platform {
 struct PngOptions {
   // Adds a pHYs chunk of 2835 pixels per metre (72 dpi) both ways.
   bool physicalSize72Dpi = false;
-  // zlib level, 0-9.
-  int compressionLevel = 6;
+  // zlib level, 0-9. Icons are written often and read rarely: favour speed.
+  int compressionLevel = 3;
   // tEXt chunks (keyword, text), written before the image data.
   std::vector<std::pair<std::string, std::string>> textChunks;
 };

@@ -61,6 +61,16 @@ class Iconify : public ::testing::Test {
     });
   }
 
+  // A green page whose answer waits until the test sets `release`; `requested`
+  // tells that the browser has asked for it.
+  void serveHeldPage(const std::string& path) {
+    server.routes().Get(path, [this](const httplib::Request&, httplib::Response& res) {
+      requested = true;
+      waitFor(release);
+      res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+    });
+  }
+
   ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {}) {
     ProgramOptions o;
     o.env = std::move(env);
@@ -271,11 +281,7 @@ TEST_F(Iconify, DelayCapturesLaterAndScriptsFollowTheJavaScriptOption) {
 }
 
 TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
-  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-    requested = true;
-    waitFor(release);
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/slow");
   server.start();
   std::string before = dir / "before.webloc", after = dir / "after.webloc";
   writeWebloc(before, server.url("/slow"));
@@ -294,11 +300,7 @@ TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
 }
 
 TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
-  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-    requested = true;
-    waitFor(release);
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/slow");
   server.start();
   std::string url = server.url("/slow");
   std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
@@ -323,11 +325,7 @@ TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
 }
 
 TEST_F(Iconify, DeletedFileWhoseTwinHasAnIconFailsAndChangesNothing) {
-  server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-    requested = true;
-    waitFor(release);
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/slow");
   server.start();
   std::string url = server.url("/slow");
   std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";

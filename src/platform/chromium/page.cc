@@ -195,6 +195,7 @@ void WebView::Page::failMainFrame(const ErrorValue& error, bool provisional) {
   if (mainFailed_ || finishDelivered_) return;
   mainFailed_ = true;
   pageTimer_.cancel();
+  WebEngine::instance().loadFinished(this);
   if (frameDelegate_) {
     if (provisional)
       frameDelegate_->webViewDidFailProvisionalLoad(view_, error, mainFrame());
@@ -368,6 +369,7 @@ void WebView::Page::completeFinishing(std::optional<Image> icon) {
   finishDelivered_ = true;
   iconTimer_.cancel();
   pageTimer_.cancel();
+  WebEngine::instance().loadFinished(this);
   if (icon && frameDelegate_) frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
   if (frameDelegate_ && phase_ == Phase::Open)
     frameDelegate_->webViewDidFinishLoadForFrame(view_, mainFrame());

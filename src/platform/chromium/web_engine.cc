@@ -11,8 +11,8 @@ namespace platform::chromium {
 
 namespace {
 
-// Pages loading at once. Eight gave the best time per page with one shared
-// context on a 2-core machine (see bench/README.md); SNAPGLYPH_MAX_PAGES overrides.
+// Pages loading at once. Eight gave the best time for 100 pages within the
+// memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 
 size_t maxPagesFromEnvironment() {
@@ -54,9 +54,16 @@ void WebEngine::enqueue(EnginePage* page) {
   pump();
 }
 
+void WebEngine::loadFinished(EnginePage* page) {
+  size_t before = loading_.size();
+  loading_.erase(std::remove(loading_.begin(), loading_.end(), page), loading_.end());
+  if (loading_.size() != before) pump();
+}
+
 void WebEngine::release(EnginePage* page) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
   active_.erase(std::remove(active_.begin(), active_.end(), page), active_.end());
+  loading_.erase(std::remove(loading_.begin(), loading_.end(), page), loading_.end());
   for (auto it = sessions_.begin(); it != sessions_.end();)
     it = it->second == page ? sessions_.erase(it) : std::next(it);
   pump();
@@ -64,10 +71,11 @@ void WebEngine::release(EnginePage* page) {
 
 void WebEngine::pump() {
   if (state_ != State::Ready) return;
-  while (!queue_.empty() && active_.size() < maxPages_) {
+  while (!queue_.empty() && loading_.size() < maxPages_ && active_.size() < 2 * maxPages_) {
     EnginePage* page = queue_.front();
     queue_.pop_front();
     active_.push_back(page);
+    loading_.push_back(page);
     page->open();
   }
 }
@@ -136,6 +144,7 @@ void WebEngine::fail(const std::string& reason, bool atStart) {
   std::vector<EnginePage*> affected(active_.begin(), active_.end());
   affected.insert(affected.end(), queue_.begin(), queue_.end());
   active_.clear();
+  loading_.clear();
   queue_.clear();
   sessions_.clear();
   std::string message = failure_;
@@ -204,6 +213,7 @@ void WebEngine::shutdown() {
   state_ = State::Stopped;
   queue_.clear();
   active_.clear();
+  loading_.clear();
   sessions_.clear();
   contextId_.clear();
 }

@@ -1,6 +1,7 @@
 // The run's browser engine: one headless Chromium, started lazily for the
 // first page, with one private (non-persistent) browser context shared by all
-// pages. At most a fixed number of pages load at once; the others wait in
+// pages. At most K pages load at once, and at most 2K are open (loaded pages
+// waiting for their capture or delay count only there); the others wait in
 // order for a slot.
 #pragma once
 
@@ -37,6 +38,9 @@ class WebEngine {
 
   // Asks for a slot; open() is called when the page may load.
   void enqueue(EnginePage* page);
+  // The page has finished loading (or failed): another may start loading,
+  // while this one stays open for its capture.
+  void loadFinished(EnginePage* page);
   // Gives the page's slot back (or takes it out of the queue).
   void release(EnginePage* page);
 
@@ -67,7 +71,8 @@ class WebEngine {
   std::unique_ptr<DevToolsConnection> connection_;
   std::string contextId_;
   std::deque<EnginePage*> queue_;
-  std::vector<EnginePage*> active_;
+  std::vector<EnginePage*> active_;   // open pages
+  std::vector<EnginePage*> loading_;  // the open pages still loading
   std::map<std::string, EnginePage*> sessions_;
   std::string failure_;
 };
