@@ -48,3 +48,16 @@ TEST(UpdaterDeathTest, ProviderWithoutCheckAddressIsAProgrammingError) {
       updater.latestUpdateVersionOnServerWithError(nullptr),
       "DVCLIAutoUpdater: delegate returned nil for latestVersionCheckURLWithCurrentVersion:");
 }
+
+TEST(Updater, AFailedCheckWithoutOutParameterJustGivesAbsent) {
+  // Nothing listens on port 1 of this machine.
+  ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://127.0.0.1:1", 1);
+  DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
+  updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
+  EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(nullptr), std::nullopt);
+  platform::ErrorValue error;
+  EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(&error), std::nullopt);
+  EXPECT_EQ(error.domain, "curl");
+  EXPECT_FALSE(error.description.empty());
+  ::unsetenv("SNAPGLYPH_UPDATE_SITE_URL");
+}
