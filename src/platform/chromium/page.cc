@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "iconify/base64.h"
+#include <glib.h>
+
 #include "platform/chromium/net_errors.h"
 
 namespace platform {
@@ -29,6 +30,15 @@ constexpr double ICON_REQUEST_WAIT_SECONDS = 0.5;
 constexpr double ICON_FETCH_WAIT_SECONDS = 5;
 // Favicon bodies larger than this are ignored.
 constexpr size_t MAX_ICON_BYTES = 4 * 1024 * 1024;
+
+// The bytes of base64 text from the browser (screenshots, response bodies).
+std::string decodeBase64(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string out(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return out;
+}
 
 bool isWebUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -353,10 +363,7 @@ void WebView::Page::fetchIconBody() {
         std::optional<Image> icon;
         if (!error && result.contains("body") && result["body"].is_string()) {
           std::string body = result["body"].get<std::string>();
-          if (result.value("base64Encoded", false)) {
-            auto bytes = dataWithBase64EncodedString(body);
-            body = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-          }
+          if (result.value("base64Encoded", false)) body = decodeBase64(body);
           if (!body.empty() && body.size() <= MAX_ICON_BYTES) icon = Image::decode(body);
         }
         completeFinishing(std::move(icon));
@@ -418,8 +425,7 @@ void WebView::Page::capture(Rect rect, std::function<void(std::optional<Image>)>
         --pendingCaptures_;
         std::optional<Image> image;
         if (!error && result.contains("data") && result["data"].is_string()) {
-          if (auto bytes = dataWithBase64EncodedString(result["data"].get<std::string>()))
-            image = Image::decode(std::string(bytes->begin(), bytes->end()));
+          image = Image::decode(decodeBase64(result["data"].get<std::string>()));
         }
         done(std::move(image));
         afterCallback();
