@@ -9,11 +9,37 @@ namespace platform {
 
 namespace {
 constexpr const char* DELETED_SUFFIX = " (deleted)";
+// Descriptors kept free of references for everything else a run opens.
+constexpr rlim_t RESERVED_DESCRIPTORS = 256;
+size_t liveReferences = 0;
+
+bool withinBudget() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur == RLIM_INFINITY) return true;
+  return limit.rlim_cur > RESERVED_DESCRIPTORS &&
+         liveReferences < limit.rlim_cur - RESERVED_DESCRIPTORS;
+}
+}  // namespace
+
+FileReference& FileReference::operator=(FileReference&& other) noexcept {
+  if (this != &other) {
+    if (fd_) --liveReferences;
+    fd_ = std::move(other.fd_);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+FileReference::~FileReference() {
+  if (fd_) --liveReferences;
 }
 
 std::optional<FileReference> FileReference::make(const std::string& path) {
+  if (!withinBudget()) return std::nullopt;
   UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
   if (!fd) return std::nullopt;
+  ++liveReferences;
   // Compare against the kernel's own spelling of the path, so that only a
   // real move reads as "changed".
   FileReference reference(std::move(fd), path);

@@ -12,8 +12,13 @@ namespace platform {
 
 class FileReference {
  public:
+  FileReference(FileReference&&) noexcept = default;
+  FileReference& operator=(FileReference&&) noexcept;
+  ~FileReference();
+
   // Opens a reference to the file at path; absent when it cannot be opened
-  // (missing file, descriptors exhausted).
+  // (missing file) or when references would leave too few descriptors for
+  // the rest of the run (the browser pipe, icon files, the session bus).
   static std::optional<FileReference> make(const std::string& path);
 
   // The file's current path and whether it differs from the path it was made
