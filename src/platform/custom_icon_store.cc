@@ -54,7 +54,8 @@ PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
   PngOptions options;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0)
-    options.textChunks = {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(info.st_mtime)},
+    options.textChunks = {{"Thumb::URI", uri},
+                          {"Thumb::MTime", std::to_string(info.st_mtime)},
                           {"Software", "snapGlyph"}};
   return options;
 }

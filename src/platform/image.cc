@@ -1,8 +1,8 @@
 #include "platform/image.h"
 
 #include <cairo.h>
-#include <cstring>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <cstring>
 
 #include "platform/gobject_ptr.h"
 
