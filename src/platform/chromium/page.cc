@@ -23,9 +23,11 @@ double pageTimeoutSeconds() {
   return 60;
 }
 
-// Chromium asks for the site's icon a few milliseconds after the main frame
-// stops; this long without such a request means the page has none coming.
-constexpr double ICON_REQUEST_WAIT_SECONDS = 0.5;
+// Chromium asks for the site's icon (the page's <link rel=icon>, else
+// /favicon.ico) a few milliseconds after the main frame of any http(s) page
+// stops, error pages aside. The wait is generous for busy machines; it is only
+// ever used up in full when no request comes.
+constexpr double ICON_REQUEST_WAIT_SECONDS = 3;
 // Bound on fetching a favicon once its request has started.
 constexpr double ICON_FETCH_WAIT_SECONDS = 5;
 // Favicon bodies larger than this are ignored.
