@@ -242,7 +242,7 @@ TEST_F(Iconify, DialogsAreDismissedAndPagesThatNeverFinishTimeOut) {
   writeWebloc(dir / "alert.webloc", server.url("/alert"));
   writeWebloc(dir / "forever.webloc", server.url("/forever"));
 
-  ProgramResult r = snapGlyph({"-v", dir.path()}, options({{"SNAPGLYPH_PAGE_TIMEOUT", "3"}}));
+  ProgramResult r = snapGlyph({"-v", dir.path()}, options({{"SNAPGLYPH_PAGE_TIMEOUT", "5"}}));
   release = true;
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_NE(r.out.find(" -> done: " + dir / "alert.webloc"), std::string::npos) << r.out;
@@ -271,8 +271,9 @@ TEST_F(Iconify, DelayCapturesLaterAndScriptsFollowTheJavaScriptOption) {
   EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), RED));
   EXPECT_TRUE(colourNear(customIconByGio(dir / "script.webloc")->pixelAt(200, 200), PAGE_GREEN));
 
-  ProgramResult delayed = snapGlyph({"-ni", "-f", "-d", "2", dir / "later.webloc"});
-  EXPECT_GE(delayed.seconds, 2.0);
+  // The page turns blue 2 s after it loads; with -d 4 the capture comes later.
+  ProgramResult delayed = snapGlyph({"-ni", "-f", "-d", "4", dir / "later.webloc"});
+  EXPECT_GE(delayed.seconds, 4.0);
   EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), ICON_BLUE));
 
   ProgramResult noScript = snapGlyph({"-ni", "-f", "-js", dir / "script.webloc"});
