@@ -258,7 +258,7 @@ TEST_F(Iconify, DelayCapturesLaterAndScriptsFollowTheJavaScriptOption) {
   serve("/later", solidPage("rgb(255,0,0)",
                             "<script>setTimeout(function(){"
                             "document.body.style.background='rgb(0,0,255)'},"
-                            "700)</script>"));
+                            "2000)</script>"));
   serve("/script", solidPage("rgb(255,0,0)",
                              "<script>document.addEventListener("
                              "'DOMContentLoaded',function(){document.body.style."
