@@ -71,6 +71,25 @@ class Iconify : public ::testing::Test {
     });
   }
 
+  // Three files of one held page: the one the run works on, a twin with the
+  // same URL and an upper-case .WEBLOC that must never be taken.
+  void serveGoneTwinAndUpper(const std::string& gone, const std::string& twin,
+                             const std::string& upper) {
+    serveHeldPage("/slow");
+    server.start();
+    for (const std::string& file : {gone, twin, upper}) writeWebloc(file, server.url("/slow"));
+  }
+
+  // Runs snapGlyph and deletes the file while its page is held.
+  ProgramResult runDeletingWhileLoading(std::vector<std::string> args, const std::string& file) {
+    args.insert(args.begin(), snapGlyphBinary());
+    RunningProgram program(args, options());
+    EXPECT_TRUE(waitFor(requested));
+    std::filesystem::remove(file);
+    release = true;
+    return program.wait();
+  }
+
   ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {}) {
     ProgramOptions o;
     o.env = std::move(env);
@@ -301,20 +320,11 @@ TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
 }
 
 TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
-  serveHeldPage("/slow");
-  server.start();
-  std::string url = server.url("/slow");
   std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
-  writeWebloc(gone, url);
-  writeWebloc(twin, url);
-  writeWebloc(upper, url);
+  serveGoneTwinAndUpper(gone, twin, upper);
   writeWebloc(dir / "other.webloc", server.url("/other"));
 
-  RunningProgram program({snapGlyphBinary(), "-v", "-ni", gone}, options());
-  ASSERT_TRUE(waitFor(requested));
-  std::filesystem::remove(gone);
-  release = true;
-  ProgramResult r = program.wait();
+  ProgramResult r = runDeletingWhileLoading({"-v", "-ni", gone}, gone);
   EXPECT_NE(r.out.find(" -> can't find file even through its alias handle (moved to another "
                        "volume?).\n    searching in containing folder for .weblocs with the same "
                        "URL.\n    found file with matching URL:\n      " +
@@ -326,24 +336,15 @@ TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
 }
 
 TEST_F(Iconify, DeletedFileWhoseTwinHasAnIconFailsAndChangesNothing) {
-  serveHeldPage("/slow");
-  server.start();
-  std::string url = server.url("/slow");
   std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
-  writeWebloc(gone, url);
-  writeWebloc(twin, url);
-  writeWebloc(upper, url);
+  serveGoneTwinAndUpper(gone, twin, upper);
   auto old = platform::Image::create(512, 512);
   old->fill(RED);
   platform::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*old, twin, &error)) << error.description;
   std::string twinIcon = customIconUriByGio(twin);
 
-  RunningProgram program({snapGlyphBinary(), "-ni", gone}, options());
-  ASSERT_TRUE(waitFor(requested));
-  std::filesystem::remove(gone);
-  release = true;
-  ProgramResult r = program.wait();
+  ProgramResult r = runDeletingWhileLoading({"-ni", gone}, gone);
   EXPECT_EQ(r.err,
             " -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
   EXPECT_EQ(customIconUriByGio(twin), twinIcon);
