@@ -423,3 +423,30 @@ TEST_F(Iconify, AnInterruptedRunLeavesNoBrowserBehind) {
   }
   release = true;
 }
+
+// Protocol order that real pages produce only by chance, replayed by a
+// stand-in browser: the replayed about:blank stop is ignored, the main frame
+// stopping while a sub-frame loads does not finish the page, a sub-frame load
+// replaced by another (-999) is no failure, and the favicon arrives before
+// the page counts as loaded.
+TEST_F(Iconify, RecordedProtocolOrderFromAStandInBrowser) {
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, "http://recorded.test/");
+  ProgramResult r = snapGlyph({"-v", file}, options({{"CHROME_PATH", FAKE_BROWSER}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "start: " + file +
+                       "\n  url: http://recorded.test/\n -> got a favicon.\n -> done: " + file +
+                       "\n");
+  auto icon = customIconByGio(file);
+  ASSERT_TRUE(icon);
+  expectPageAndFavicon(*icon, PAGE_GREEN, ICON_BLUE);
+
+  // Without the favicon wait nothing hides an early finish: the capture must
+  // still show the navigated page.
+  ProgramResult noIcon = snapGlyph({"-f", "-ni", file}, options({{"CHROME_PATH", FAKE_BROWSER}}));
+  EXPECT_EQ(noIcon.out + noIcon.err, "");
+  icon = customIconByGio(file);
+  ASSERT_TRUE(icon);
+  expectPageAndFavicon(*icon, PAGE_GREEN, std::nullopt);
+}

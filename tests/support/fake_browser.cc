@@ -1,0 +1,147 @@
+// A stand-in for Chromium at the DevTools pipe, for protocol tests: it reads
+// the commands on fd 3 and answers on fd 4 with messages recorded from
+// Chromium 156, in one fixed scenario (a page whose sub-frame load is
+// replaced by another, -999, while the main frame has already stopped; then
+// the favicon). Everything else in the run (the tool, GIO) is real.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "iconify/base64.h"
+#include "platform/image.h"
+#include "platform/png_encoder.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+void emit(const Json& message) {
+  std::string text = message.dump() + '\0';
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(4, data, left);
+    if (n <= 0) ::_exit(1);
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void event(const std::string& method, Json params, const std::string& session = "S") {
+  emit({{"method", method}, {"params", std::move(params)}, {"sessionId", session}});
+}
+
+std::string solidPngBase64(int size, platform::Rgba colour) {
+  auto image = platform::Image::create(size, size);
+  image->fill(colour);
+  std::string png = *platform::encodePng(*image);
+  return *base64Encoding(ByteBuffer(png.begin(), png.end()));
+}
+
+std::string pageUrl;
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The first half of the page load, up to the main frame's stop while the
+// sub-frame still loads.
+void startLoading(const Json& command) {
+  pageUrl = command["params"].value("url", "");
+  const std::string& url = pageUrl;
+  event("Page.frameStartedLoading", {{"frameId", "T"}});
+  emit({{"id", command["id"]},
+        {"result", {{"frameId", "T"}, {"loaderId", "L1"}}},
+        {"sessionId", "S"}});
+  event("Page.frameAttached", {{"frameId", "F"}, {"parentFrameId", "T"}});
+  event("Page.frameStartedLoading", {{"frameId", "F"}});
+  event("Network.requestWillBeSent", {{"requestId", "R1"},
+                                      {"frameId", "F"},
+                                      {"type", "Document"},
+                                      {"request", {{"url", url + "inner"}}}});
+  event("Page.frameStoppedLoading", {{"frameId", "T"}});  // the main frame stops first
+}
+
+// The rest, a moment later: the sub-frame's load is replaced, it stops, and
+// Chromium asks for the favicon.
+void finishLoading() {
+  const std::string& url = pageUrl;
+  event("Network.loadingFailed", {{"requestId", "R1"},
+                                  {"type", "Document"},
+                                  {"canceled", true},
+                                  {"errorText", "net::ERR_ABORTED"}});
+  event("Network.requestWillBeSent", {{"requestId", "R1b"},
+                                      {"frameId", "F"},
+                                      {"type", "Document"},
+                                      {"request", {{"url", url + "replacement"}}}});
+  event("Network.loadingFinished", {{"requestId", "R1b"}});
+  event("Page.frameStoppedLoading", {{"frameId", "F"}});
+  event("Network.requestWillBeSent", {{"requestId", "R2"},
+                                      {"frameId", "T"},
+                                      {"type", "Other"},
+                                      {"request", {{"url", url + "favicon.ico"}}}});
+  event("Network.responseReceived",
+        {{"requestId", "R2"}, {"type", "Other"}, {"response", {{"status", 200}}}});
+  event("Network.loadingFinished", {{"requestId", "R2"}});
+}
+
+}  // namespace
+
+int main() {
+  enum { Blank, Loading, Loaded } state = Blank;  // a capture before Loaded shows a white page
+  int64_t finishAtMs = 0;
+  std::string buffer;
+  char chunk[65536];
+  while (true) {
+    size_t end;
+    while ((end = buffer.find('\0')) == std::string::npos) {
+      pollfd in{3, POLLIN, 0};
+      int waitMs = state == Loading ? std::max<int64_t>(0, finishAtMs - nowMs()) : -1;
+      if (::poll(&in, 1, waitMs) == 0) {
+        finishLoading();
+        state = Loaded;
+        continue;
+      }
+      ssize_t n = ::read(3, chunk, sizeof chunk);
+      if (n <= 0) return 0;
+      buffer.append(chunk, static_cast<size_t>(n));
+    }
+    Json command = Json::parse(buffer.substr(0, end), nullptr, false);
+    buffer.erase(0, end + 1);
+    if (!command.is_object()) continue;
+    std::string method = command.value("method", "");
+    Json reply = {{"id", command["id"]}, {"result", Json::object()}};
+    if (command.contains("sessionId")) reply["sessionId"] = command["sessionId"];
+    if (method == "Target.createBrowserContext") {
+      reply["result"] = {{"browserContextId", "C"}};
+    } else if (method == "Target.createTarget") {
+      reply["result"] = {{"targetId", "T"}};
+    } else if (method == "Target.attachToTarget") {
+      reply["result"] = {{"sessionId", "S"}};
+    } else if (method == "Page.enable") {
+      event("Page.frameStoppedLoading", {{"frameId", "T"}});  // about:blank, replayed
+    } else if (method == "Page.navigate") {
+      startLoading(command);
+      state = Loading;
+      finishAtMs = nowMs() + 300;
+      continue;
+    } else if (method == "Network.getResponseBody") {
+      reply["result"] = {{"body", solidPngBase64(16, {0, 0, 255, 255})}, {"base64Encoded", true}};
+    } else if (method == "Page.captureScreenshot") {
+      platform::Rgba page =
+          state == Loaded ? platform::Rgba{0, 160, 0, 255} : platform::Rgba{255, 255, 255, 255};
+      reply["result"] = {{"data", solidPngBase64(700, page)}};
+    } else if (method == "Browser.close") {
+      emit(reply);
+      return 0;
+    }
+    emit(reply);
+  }
+}
