@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include "iconify/webloc_file.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -89,6 +92,27 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width(), 512);
   EXPECT_EQ(decoded->pixelAt(100, 100), (platform::Rgba{10, 200, 30, 255}));
+
+  // Thumbnail-cache entries for the file managers that read only those: keyed
+  // by the MD5 of the file's URI, 256 and 512 pixels, stamped with URI and mtime.
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  for (auto [folder, size] : {std::pair{"large", 256}, std::pair{"x-large", 512}}) {
+    std::string thumbnail =
+        std::string(std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
+                                                  : platform::homeFolder() + "/.cache") +
+        "/thumbnails/" + folder + "/" + md5 + ".png";
+    auto bytes = platform::readFileLimited(thumbnail, 1 << 24);
+    ASSERT_TRUE(bytes) << thumbnail;
+    EXPECT_NE(bytes->find(std::string("Thumb::URI") + '\0' + uri), std::string::npos);
+    EXPECT_NE(bytes->find(std::string("Thumb::MTime") + '\0' + std::to_string(info.st_mtime)),
+              std::string::npos);
+    EXPECT_EQ(platform::Image::decode(*bytes)->width(), size);
+  }
+  g_free(md5);
+  g_free(uri);
 
   // Setting again replaces the stored file rather than adding one.
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error));
