@@ -40,6 +40,15 @@ int snapGlyphMain(int argc, char** argv) {
   if (options.addAgent) return generateLaunchAgent(options.path) ? 0 : 1;
 
   platform::raiseDescriptorLimit();
+  platform::setWebEngineFailureReporter(
+      [](bool atStart, const std::string& reason, const std::string& browserLog) {
+        if (atStart)
+          PrintfErr(
+              "Error: cannot start the web browser (%@).\n"
+              "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n",
+              reason);
+        if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", browserLog);
+      });
   int status = runIconifyingMode<WeblocIconifier>(options);
   platform::shutdownWebEngine();
   return status;

@@ -110,4 +110,10 @@ class WebView {
 // Safe to call when none was started.
 void shutdownWebEngine();
 
+// Called once when the browser cannot be started (atStart) or quits during
+// the run, with the reason and the end of the browser's own output.
+void setWebEngineFailureReporter(
+    std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>
+        reporter);
+
 }  // namespace platform

@@ -86,6 +86,11 @@ void shutdownWebEngine() {
   WebEngine::instance().shutdown();
 }
 
+void setWebEngineFailureReporter(
+    std::function<void(bool, const std::string&, const std::string&)> reporter) {
+  WebEngine::instance().setFailureReporter(std::move(reporter));
+}
+
 // ---- the page ---------------------------------------------------------------
 
 WebView::Page::~Page() {

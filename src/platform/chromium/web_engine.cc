@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "main/console.h"
-
 namespace platform::chromium {
 
 namespace {
@@ -130,16 +128,9 @@ void WebEngine::fail(const std::string& reason, bool atStart) {
   state_ = State::Failed;
   failure_ =
       atStart ? "Cannot start the web browser: " + reason : "The web browser quit unexpectedly";
-  if (previous == State::Starting || atStart) {
-    PrintfErr(
-        "Error: cannot start the web browser (%@).\n"
-        "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n",
-        reason);
-  }
-  if (process_) {
-    std::string log = process_->logTail();
-    if (!log.empty()) VerbosePrintf("Browser output:\n%@\n", log);
-  }
+  if (failureReporter_)
+    failureReporter_(previous == State::Starting || atStart, reason,
+                     process_ ? process_->logTail() : std::string());
   if (connection_ && !connection_->closed()) connection_->close();
   std::vector<EnginePage*> affected(active_.begin(), active_.end());
   affected.insert(affected.end(), queue_.begin(), queue_.end());

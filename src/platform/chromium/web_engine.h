@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,12 @@ class WebEngine {
   // Closes the browser and removes its profile; later pages start a new one.
   void shutdown();
 
+  // Told once when the browser cannot start (atStart) or goes away, with the
+  // reason and the end of the browser's own output.
+  using FailureReporter =
+      std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>;
+  void setFailureReporter(FailureReporter reporter) { failureReporter_ = std::move(reporter); }
+
  private:
   enum class State { Stopped, Starting, Ready, Failed };
   WebEngine();
@@ -75,6 +82,7 @@ class WebEngine {
   std::vector<EnginePage*> loading_;  // the open pages still loading
   std::map<std::string, EnginePage*> sessions_;
   std::string failure_;
+  FailureReporter failureReporter_;
 };
 
 }  // namespace platform::chromium
