@@ -166,14 +166,22 @@ TEST_F(Iconify, NoFaviconOptionAndFaviconFormatsAndShapes) {
   serve("/small.ico", solidIco(16, 255, 0, 0), "image/x-icon");
   serve("/c", solidPage("rgb(0,160,0)"));  // no link: Chromium asks for /favicon.ico
   serve("/favicon.ico", solidIco(16, 0, 0, 255), "image/x-icon");
+  serve("/d", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/broken.png\">"));
+  serve("/broken.png", std::string("\x89PNG\r\n\x1a\n broken bytes ") + std::string(5000, '\xff'),
+        "image/png");
   server.start();
+  writeWebloc(dir / "d.webloc", server.url("/d"));
   writeWebloc(dir / "a.webloc", server.url("/a"));
   writeWebloc(dir / "b.webloc", server.url("/b"));
   writeWebloc(dir / "c.webloc", server.url("/c"));
 
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);
+  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);  // not for the broken one
+  EXPECT_EQ(countLines(r.out, " -> done: "), 4);
+  auto d = customIconByGio(dir / "d.webloc");
+  ASSERT_TRUE(d);
+  expectPageAndFavicon(*d, PAGE_GREEN, std::nullopt);
   auto a = customIconByGio(dir / "a.webloc"), b = customIconByGio(dir / "b.webloc"),
        c = customIconByGio(dir / "c.webloc");
   ASSERT_TRUE(a && b && c);
