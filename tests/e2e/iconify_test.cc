@@ -390,7 +390,9 @@ TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {
   EXPECT_EQ(countLines(r.out, " -> done: "), files);
   for (int i = 0; i < files; ++i)
     EXPECT_NE(customIconUriByGio(dir / ("f" + std::to_string(i) + ".webloc")), "");
-  // The test process adopts orphans, so a browser left behind would show up here.
+  // The test process adopts orphans, so a browser left behind would show up
+  // here; its helpers get a moment to notice that the browser has gone.
+  for (int i = 0; i < 100 && !childProcesses().empty(); ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
 }
 
