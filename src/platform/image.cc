@@ -19,6 +19,16 @@ Rect toDeviceRect(Rect r, int canvasHeight) {
   return Rect{r.x, canvasHeight - (r.y + r.height), r.width, r.height};
 }
 
+// A premultiplied ARGB32 pixel as straight RGBA.
+Rgba straightColour(uint32_t p) {
+  uint32_t a = p >> 24;
+  if (a == 0) return {};
+  if (a == 255) return Rgba{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+  auto unpremultiply = [a](uint32_t c) { return static_cast<uint8_t>((c * 255 + a / 2) / a); };
+  return Rgba{unpremultiply((p >> 16) & 0xFF), unpremultiply((p >> 8) & 0xFF),
+              unpremultiply(p & 0xFF), static_cast<uint8_t>(a)};
+}
+
 cairo_surface_t* newSurface(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -124,11 +134,7 @@ Rgba Image::pixelAt(int x, int y) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   uint32_t p = reinterpret_cast<const uint32_t*>(
       data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
-  uint8_t a = p >> 24;
-  if (a == 0) return {};
-  auto unpremultiply = [a](uint32_t c) { return static_cast<uint8_t>((c * 255 + a / 2) / a); };
-  return Rgba{unpremultiply((p >> 16) & 0xFF), unpremultiply((p >> 8) & 0xFF),
-              unpremultiply(p & 0xFF), a};
+  return straightColour(p);
 }
 
 void Image::drawImage(const Image& source, Rect destination, CompositingOperation operation,
@@ -182,21 +188,11 @@ std::vector<uint8_t> Image::rgbaPixels() const {
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x, out += 4) {
-      uint32_t p = row[x];
-      uint32_t a = p >> 24;
-      if (a == 0) {
-        out[0] = out[1] = out[2] = out[3] = 0;
-      } else if (a == 255) {
-        out[0] = (p >> 16) & 0xFF;
-        out[1] = (p >> 8) & 0xFF;
-        out[2] = p & 0xFF;
-        out[3] = 255;
-      } else {
-        out[0] = static_cast<uint8_t>((((p >> 16) & 0xFF) * 255 + a / 2) / a);
-        out[1] = static_cast<uint8_t>((((p >> 8) & 0xFF) * 255 + a / 2) / a);
-        out[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
-        out[3] = static_cast<uint8_t>(a);
-      }
+      Rgba c = straightColour(row[x]);
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
     }
   }
   return rgba;

@@ -152,7 +152,7 @@ class HtmlLayout {
       if (auto c = styleColor(attribute(node, "style"))) inner.foregroundColor = *c;
 
       if (name == "br") {
-        newline(attrs);
+        newline();
         continue;
       }
       bool separated = isOneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "pre",
@@ -161,7 +161,7 @@ class HtmlLayout {
                                                "footer", "nav", "main", "aside", "address",
                                                "figure", "dt", "dd", "body", "html"});
       bool nestedList = (name == "ul" || name == "ol") && listDepth > 0;
-      if (block) startBlock(attrs, separated && !nestedList);
+      if (block) breakForBlock(separated && !nestedList);
       if (name == "li") {
         std::u16string marker(static_cast<size_t>(listDepth > 0 ? listDepth - 1 : 0), u'\t');
         if (orderedCounter_.empty() || orderedCounter_.back() == 0) {
@@ -176,17 +176,13 @@ class HtmlLayout {
       walk(node->children, inner, listDepth + (name == "ul" || name == "ol" ? 1 : 0),
            pre || name == "pre");
       if (name == "ul" || name == "ol") orderedCounter_.pop_back();
-      if (block) endBlock(attrs, separated && !nestedList);
+      if (block) breakForBlock(separated && !nestedList);
     }
   }
 
   void finish() {
     // Exactly one line break at the end of non-empty text.
-    const std::u16string& s = result.string();
-    size_t end = s.size();
-    while (end > 0 && s[end - 1] == u'\n') --end;
-    if (end < s.size())
-      result.replaceCharactersInRange(TextRange{end, s.size() - end}, AttributedString());
+    trimTrailing(u'\n');
     if (result.length() > 0) result.appendAttributedString(AttributedString(u"\n", base_));
   }
 
@@ -228,16 +224,17 @@ class HtmlLayout {
     return pendingBreaks_ == 0 && !s.empty() && (s.back() == u' ' || s.back() == u'\t');
   }
 
-  void trimTrailingSpace() {
+  // Removes the run of c at the end of the text.
+  void trimTrailing(char16_t c) {
     const std::u16string& s = result.string();
     size_t end = s.size();
-    while (end > 0 && s[end - 1] == u' ') --end;
+    while (end > 0 && s[end - 1] == c) --end;
     if (end < s.size())
       result.replaceCharactersInRange(TextRange{end, s.size() - end}, AttributedString());
   }
 
-  void newline(const Attributes&) {
-    trimTrailingSpace();
+  void newline() {
+    trimTrailing(u' ');
     if (pendingBreaks_ > 0) {
       ++pendingBreaks_;
     } else {
@@ -246,16 +243,16 @@ class HtmlLayout {
     atLineStart_ = true;
   }
 
-  void startBlock(const Attributes&, bool separated) {
-    trimTrailingSpace();
+  // Ends the current line before and after a block; "separated" blocks get an
+  // empty line between them and their neighbours.
+  void breakForBlock(bool separated) {
+    trimTrailing(u' ');
     if (result.length() == 0) return;
     int wanted = separated ? 2 : 1;
     int have = trailingNewlines() + pendingBreaks_;
     if (have < wanted) pendingBreaks_ += wanted - have;
     atLineStart_ = true;
   }
-
-  void endBlock(const Attributes& attrs, bool separated) { startBlock(attrs, separated); }
 
   int trailingNewlines() const {
     const std::u16string& s = result.string();
