@@ -36,15 +36,17 @@ std::optional<std::string> findFileWithURL(const std::string& folder, const std:
 void WeblocIconifier::drawAndSetIcon() {
   platform::Rect frame = webView_->frame();
   ++capturesInFlight_;
-  webView_->cacheDisplayInRect(frame, [this](std::optional<platform::Image> capture) {
-    --capturesInFlight_;
-    if (!capture) {
-      PrintfErr(" -> FAIL: Cannot capture the page.\n    %@\n", weblocFilePath_);
-      doneIconizing_ = true;
-      return;
-    }
-    composeAndSetIcon(*capture);
-  });
+  webView_->cacheDisplayInRect(
+      frame, [this](std::optional<platform::Image> capture, const platform::ErrorValue& error) {
+        --capturesInFlight_;
+        if (!capture) {
+          PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(),
+                    error, error.userInfo);
+          doneIconizing_ = true;
+          return;
+        }
+        composeAndSetIcon(*capture);
+      });
 }
 
 void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {

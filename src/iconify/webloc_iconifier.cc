@@ -4,6 +4,7 @@
 #include "main/console.h"
 #include "main/internal_inconsistency.h"
 #include "main/settings.h"
+#include "platform/url.h"
 
 void WeblocIconifier::setFavicon(const platform::Image* icon) {
   if (!icon) {
@@ -30,7 +31,7 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
     webView_ = std::move(view);
   }
   setWeblocURL(getURLOfWeblocFile(*weblocFilePath_));
-  VerbosePrintf("  url: %@\n", weblocURL_);
+  VerbosePrintf("  url: %@\n", displayedURL());
   if (!weblocURL_) {
     PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);
     doneIconizing_ = true;
@@ -48,13 +49,18 @@ void WeblocIconifier::webViewDidFinishLoadForFrame(platform::WebView&, const pla
     doneLoading();
 }
 
+std::optional<std::string> WeblocIconifier::displayedURL() const {
+  if (!weblocURL_) return std::nullopt;
+  return platform::urlWithPasswordMasked(*weblocURL_);
+}
+
 void WeblocIconifier::doneLoading() {
   if (doneLoadingPage_) drawAndSetIcon();
 }
 
 void WeblocIconifier::failedLoad(const platform::ErrorValue& error) {
   if (error.code == platform::WEB_LOAD_CANCELLED) return;
-  PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, weblocURL_, error,
+  PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(), error,
             error.userInfo);
   doneIconizing_ = true;
 }

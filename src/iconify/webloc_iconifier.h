@@ -30,6 +30,9 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void setFavicon(const platform::Image* icon);
 
   bool doneIconizing() const { return doneIconizing_; }
+  // Whether a composition this worker started is still on its way (its
+  // capture has not arrived yet); the run waits for it.
+  bool compositionPending() const { return capturesInFlight_ > 0; }
 
   // Reads the URL and requests the page; returns at once.
   void startLoadingWithFavicon(bool loadFavicon);
@@ -57,6 +60,8 @@ class WeblocIconifier : public platform::WebViewDelegate {
 
  private:
   void doneLoading();
+  // weblocURL for messages: a password in it is shown as "***".
+  std::optional<std::string> displayedURL() const;
   bool saveAliasOfPath(const std::string& path);
   void failedLoad(const platform::ErrorValue& error);
   // The composition once the capture has arrived.

@@ -55,10 +55,12 @@ int runIconifyingMode(const RunOptions& options) {
   decodeBaseIconImage();
   for (auto& worker : workers) worker->startLoadingWithFavicon(!options.noFavicon);
 
+  // A worker that is done may still wait for the capture of a composition it
+  // started (the capture arrives asynchronously here): the run waits for it.
   while (platform::runMainLoopSlice(0.2)) {
     bool allDone = true;
     for (auto& worker : workers) {
-      if (!worker->doneIconizing()) {
+      if (!worker->doneIconizing() || worker->compositionPending()) {
         allDone = false;
         break;
       }

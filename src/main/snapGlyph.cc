@@ -1,6 +1,7 @@
 #include "main/snapGlyph.h"
 
 #include <libgen.h>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "update/DVCLIAutoUpdater.h"
 
 int snapGlyphMain(int argc, char** argv) {
+  // A closed output stream must not end the run: a failed write is dropped
+  // and the caller goes on (the console ignores write errors).
+  ::signal(SIGPIPE, SIG_IGN);
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
   std::string programName = ::basename(argv0.data());
   if (argc <= 1) {
@@ -49,6 +53,8 @@ int snapGlyphMain(int argc, char** argv) {
               reason);
         if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", browserLog);
       });
+  platform::setWebEngineNoteHandler(
+      [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
   int status = runIconifyingMode<WeblocIconifier>(options);
   platform::shutdownWebEngine();
   return status;

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gobject_ptr.h"
@@ -87,20 +88,78 @@ std::optional<Image> Image::create(int width, int height) {
   return Image(s);
 }
 
-std::optional<Image> Image::decode(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > MAX_ENCODED_BYTES) return std::nullopt;
+namespace {
+
+// What a loader learnt of the image's size before decoding its pixels.
+struct SizeCheck {
+  int maxSide = 0;  // 0: no bound
+  bool tooLarge = false;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* check = static_cast<SizeCheck*>(data);
+  if (check->maxSide <= 0 || width <= 0 || height <= 0) return;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  if (format && gdk_pixbuf_format_is_scalable(format)) {
+    if (width > check->maxSide || height > check->maxSide) {
+      double scale = double(check->maxSide) / std::max(width, height);
+      gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * scale)),
+                                 std::max(1, int(height * scale)));
+    }
+  } else if (static_cast<long>(width) * height > Image::MAX_DECODED_PIXELS) {
+    check->tooLarge = true;
+  }
+}
+
+// Decodes the bytes; absent when unreadable or refused by the size check.
+GObjectPtr<GdkPixbuf> loadPixbuf(const std::string& bytes, int maxSide) {
+  if (bytes.empty() || bytes.size() > MAX_ENCODED_BYTES) return {};
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  SizeCheck check{maxSide, false};
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);
   GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                                    bytes.size(), &error);
-  if (error) g_clear_error(&error);
+  bool ok = true;
+  // Fed in pieces, so a refused size stops the decoding early.
+  constexpr size_t PIECE = 64 * 1024;
+  for (size_t at = 0; ok && !check.tooLarge && at < bytes.size(); at += PIECE) {
+    size_t length = std::min(PIECE, bytes.size() - at);
+    ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data() + at),
+                                 length, &error);
+    if (error) g_clear_error(&error);
+  }
   // Closing is required even after a failed write.
   bool closed = gdk_pixbuf_loader_close(loader.get(), &error);
   if (error) g_clear_error(&error);
-  if (!ok || !closed) return std::nullopt;
+  g_signal_handlers_disconnect_by_data(loader.get(), &check);
+  if (!ok || !closed || check.tooLarge) return {};
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+  if (!pixbuf) return {};
+  return GObjectPtr<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
+}
+
+}  // namespace
+
+std::optional<Image> Image::decode(const std::string& bytes) {
+  GObjectPtr<GdkPixbuf> pixbuf = loadPixbuf(bytes, 0);
   if (!pixbuf) return std::nullopt;
-  cairo_surface_t* s = surfaceFromPixbuf(pixbuf);
+  cairo_surface_t* s = surfaceFromPixbuf(pixbuf.get());
+  if (!s) return std::nullopt;
+  return Image(s);
+}
+
+std::optional<Image> Image::decodeFittingIn(const std::string& bytes, int maxSide) {
+  GObjectPtr<GdkPixbuf> pixbuf = loadPixbuf(bytes, maxSide);
+  if (!pixbuf) return std::nullopt;
+  int width = gdk_pixbuf_get_width(pixbuf.get()), height = gdk_pixbuf_get_height(pixbuf.get());
+  if (width > maxSide || height > maxSide) {
+    double scale = double(maxSide) / std::max(width, height);
+    GdkPixbuf* scaled =
+        gdk_pixbuf_scale_simple(pixbuf.get(), std::max(1, int(width * scale)),
+                                std::max(1, int(height * scale)), GDK_INTERP_BILINEAR);
+    if (!scaled) return std::nullopt;
+    pixbuf = GObjectPtr<GdkPixbuf>(scaled);
+  }
+  cairo_surface_t* s = surfaceFromPixbuf(pixbuf.get());
   if (!s) return std::nullopt;
   return Image(s);
 }

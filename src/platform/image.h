@@ -42,6 +42,13 @@ class Image {
   static std::optional<Image> create(int width, int height);
   // Decodes image file bytes of any supported format; absent for unreadable data.
   static std::optional<Image> decode(const std::string& bytes);
+  // Decodes like decode(), but at most maxSide pixels wide and high: a
+  // scalable image (SVG) is rendered at that size, a larger raster scaled
+  // down keeping its proportions, and a raster of more than
+  // MAX_DECODED_PIXELS is refused before its pixels are decoded. Only the
+  // bounded copy is kept.
+  static std::optional<Image> decodeFittingIn(const std::string& bytes, int maxSide);
+  static constexpr long MAX_DECODED_PIXELS = 4096L * 4096L;
 
   // An independent copy with the same pixels.
   std::optional<Image> copy() const;

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <cmath>
 #include <utility>
 
 namespace platform {
@@ -9,6 +10,20 @@ namespace platform {
 namespace {
 int liveSources = 0;
 bool inputHandled = false;
+
+// Millisecond timeouts are counted in 32 bits (49.7 days): longer ones are
+// kept in whole seconds, rounded up, which never fire early.
+constexpr double MAX_MILLISECOND_TIMEOUT = 1000.0 * 1000 * 1000;  // ms, about 11.6 days
+
+guint addTimeout(double seconds, GSourceFunc fire, gpointer data) {
+  if (!(seconds > 0)) seconds = 0;
+  if (seconds * 1000 <= MAX_MILLISECOND_TIMEOUT)
+    return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(seconds * 1000), fire, data,
+                              nullptr);
+  double whole = std::ceil(seconds);
+  guint limited = whole >= double(G_MAXUINT) ? G_MAXUINT : static_cast<guint>(whole);
+  return g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, limited, fire, data, nullptr);
+}
 }  // namespace
 
 int liveSourceCount() {
@@ -40,8 +55,7 @@ struct Timer::State {
 Timer::Timer(double seconds, std::function<void()> callback) : state_(new State) {
   state_->callback = std::move(callback);
   state_->owner = this;
-  state_->sourceId = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(seconds * 1000),
-                                        &Timer::fire, state_, nullptr);
+  state_->sourceId = addTimeout(seconds, &Timer::fire, state_);
   ++liveSources;
 }
 

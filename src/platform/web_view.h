@@ -94,9 +94,11 @@ class WebView {
   // True while the page or any of its frames is still loading.
   bool isLoading() const;
 
-  // Renders the view's current display of rect into an image; the callback
-  // runs from the main loop, with absent when the page cannot be captured.
-  void cacheDisplayInRect(Rect rect, std::function<void(std::optional<Image>)> done);
+  // Renders what the view currently shows into an image; the callback runs
+  // from the main loop, with absent and the reason when the page cannot be
+  // captured (closed, gone, or no answer within the capture's time limit).
+  using CaptureHandler = std::function<void(std::optional<Image> capture, const ErrorValue& error)>;
+  void cacheDisplayInRect(Rect rect, CaptureHandler done);
 
   // The engine's side of the view.
   class Page;
@@ -115,5 +117,9 @@ void shutdownWebEngine();
 void setWebEngineFailureReporter(
     std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>
         reporter);
+
+// Receives the engine's notes for verbose output (a browser message that was
+// dropped as malformed, a browser started again after it quit).
+void setWebEngineNoteHandler(std::function<void(const std::string& note)> handler);
 
 }  // namespace platform

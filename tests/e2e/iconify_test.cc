@@ -11,66 +11,14 @@
 #include "iconify/webloc_file.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
-#include "support/icon_check.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
-#include "support/test_server.h"
+#include "support/iconify_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const platform::Rgba PAGE_GREEN{0, 160, 0, 255};
-const platform::Rgba ICON_BLUE{0, 0, 255, 255};
-const platform::Rgba RED{255, 0, 0, 255};
-
-std::string page(const std::string& body, const std::string& head = "") {
-  return "<!DOCTYPE html><html><head>" + head + "</head><body style=\"margin:0\">" + body +
-         "</body></html>";
-}
-std::string solidPage(const std::string& css, const std::string& head = "") {
-  return "<!DOCTYPE html><html><head>" + head + "</head><body style=\"margin:0;background:" + css +
-         "\"></body></html>";
-}
-
-// Waits (bounded) until the flag is set.
-bool waitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit = 20s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!flag && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
-  return flag;
-}
-
-int countLines(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
-class Iconify : public ::testing::Test {
+class Iconify : public IconifyTest {
  protected:
-  void SetUp() override { adoptOrphans(); }
-  void TearDown() override {
-    release = true;
-    server.stop();
-  }
-
-  void serve(const std::string& path, const std::string& body,
-             const std::string& type = "text/html") {
-    server.routes().Get(path, [body, type](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, type.c_str());
-    });
-  }
-
-  // A green page whose answer waits until the test sets `release`; `requested`
-  // tells that the browser has asked for it.
-  void serveHeldPage(const std::string& path) {
-    server.routes().Get(path, [this](const httplib::Request&, httplib::Response& res) {
-      requested = true;
-      waitFor(release);
-      res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-    });
-  }
-
   // Three files of one held page: the one the run works on, a twin with the
   // same URL and an upper-case .WEBLOC that must never be taken.
   void serveGoneTwinAndUpper(const std::string& gone, const std::string& twin,
@@ -89,49 +37,7 @@ class Iconify : public ::testing::Test {
     release = true;
     return program.wait();
   }
-
-  ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {}) {
-    ProgramOptions o;
-    o.env = std::move(env);
-    if (!o.env.count("SNAPGLYPH_PAGE_TIMEOUT")) o.env["SNAPGLYPH_PAGE_TIMEOUT"] = "30";
-    o.timeoutSeconds = 120;
-    return o;
-  }
-
-  ProgramResult snapGlyph(std::vector<std::string> args, ProgramOptions o) {
-    args.insert(args.begin(), snapGlyphBinary());
-    return runProgram(args, o);
-  }
-  ProgramResult snapGlyph(std::vector<std::string> args) { return snapGlyph(args, options()); }
-
-  TempDir dir;
-  TestServer server;
-  std::atomic<bool> requested{false}, release{false};
 };
-
-// The pixels of the icon's parts, in top-left pixel coordinates.
-void expectPageAndFavicon(const platform::Image& icon, platform::Rgba pageColour,
-                          std::optional<platform::Rgba> faviconColour) {
-  ASSERT_EQ(icon.width(), 512);
-  ASSERT_EQ(icon.height(), 512);
-  EXPECT_TRUE(colourNear(icon.pixelAt(200, 200), pageColour));  // screenshot square
-  EXPECT_TRUE(colourNear(icon.pixelAt(100, 40), pageColour));
-  EXPECT_TRUE(colourNear(icon.pixelAt(405, 150), pageColour));  // right of it, below the favicon
-  EXPECT_EQ(icon.pixelAt(10, 300).a, 0);                        // background stays transparent
-  EXPECT_EQ(icon.pixelAt(500, 200).a, 0);
-  int labelBlue = 0;
-  for (int y = 386; y <= 460; ++y)
-    for (int x = 105; x <= 180; ++x)
-      labelBlue += colourNear(icon.pixelAt(x, y), {44, 59, 149, 255}, 4);
-  EXPECT_GT(labelBlue, 500);  // the label below the screenshot is visible
-  if (faviconColour) {
-    for (auto [x, y] : {std::pair{470, 50}, {400, 60}, {392, 2}, {487, 97}})
-      EXPECT_TRUE(colourNear(icon.pixelAt(x, y), *faviconColour)) << x << "," << y;
-  } else {
-    EXPECT_EQ(icon.pixelAt(470, 50).a, 0);
-    EXPECT_TRUE(colourNear(icon.pixelAt(400, 60), pageColour));
-  }
-}
 
 }  // namespace
 
@@ -177,11 +83,11 @@ TEST_F(Iconify, NoFaviconOptionAndFaviconFormatsAndShapes) {
 
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);  // not for the broken one
+  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 4);
   EXPECT_EQ(countLines(r.out, " -> done: "), 4);
   auto d = customIconByGio(dir / "d.webloc");
   ASSERT_TRUE(d);
-  expectPageAndFavicon(*d, PAGE_GREEN, std::nullopt);
+  expectPageAndFavicon(*d, PAGE_GREEN, ICON_BLUE);  // the broken link gives way to /favicon.ico
   auto a = customIconByGio(dir / "a.webloc"), b = customIconByGio(dir / "b.webloc"),
        c = customIconByGio(dir / "c.webloc");
   ASSERT_TRUE(a && b && c);

@@ -2,7 +2,8 @@
 // the commands on fd 3 and answers on fd 4 with messages recorded from
 // Chromium 156, in one fixed scenario (a page whose sub-frame load is
 // replaced by another, -999, while the main frame has already stopped; then
-// the favicon). Everything else in the run (the tool, GIO) is real.
+// the page's icon, which it has no link for, fetched as /favicon.ico).
+// Everything else in the run (the tool, GIO) is real.
 #include <poll.h>
 #include <unistd.h>
 
@@ -69,8 +70,7 @@ void startLoading(const Json& command) {
   event("Page.frameStoppedLoading", {{"frameId", "T"}});  // the main frame stops first
 }
 
-// The rest, a moment later: the sub-frame's load is replaced, it stops, and
-// Chromium asks for the favicon.
+// The rest, a moment later: the sub-frame's load is replaced and it stops.
 void finishLoading() {
   const std::string& url = pageUrl;
   event("Network.loadingFailed", {{"requestId", "R1"},
@@ -83,13 +83,6 @@ void finishLoading() {
                                       {"request", {{"url", url + "replacement"}}}});
   event("Network.loadingFinished", {{"requestId", "R1b"}});
   event("Page.frameStoppedLoading", {{"frameId", "F"}});
-  event("Network.requestWillBeSent", {{"requestId", "R2"},
-                                      {"frameId", "T"},
-                                      {"type", "Other"},
-                                      {"request", {{"url", url + "favicon.ico"}}}});
-  event("Network.responseReceived",
-        {{"requestId", "R2"}, {"type", "Other"}, {"response", {{"status", 200}}}});
-  event("Network.loadingFinished", {{"requestId", "R2"}});
 }
 
 }  // namespace
@@ -132,8 +125,18 @@ int main() {
       state = Loading;
       finishAtMs = nowMs() + 300;
       continue;
-    } else if (method == "Network.getResponseBody") {
-      reply["result"] = {{"body", solidPngBase64(16, {0, 0, 255, 255})}, {"base64Encoded", true}};
+    } else if (method == "DOM.getDocument") {
+      reply["result"] = {{"root", {{"nodeId", 1}, {"documentURL", pageUrl}, {"baseURL", pageUrl}}}};
+    } else if (method == "DOM.querySelectorAll") {
+      reply["result"] = {{"nodeIds", Json::array()}};
+    } else if (method == "Network.loadNetworkResource") {
+      bool favicon = command["params"].value("url", "") == pageUrl + "favicon.ico";
+      reply["result"] = {
+          {"resource",
+           {{"success", favicon}, {"httpStatusCode", favicon ? 200 : 404}, {"stream", "icon"}}}};
+    } else if (method == "IO.read") {
+      reply["result"] = {
+          {"data", solidPngBase64(16, {0, 0, 255, 255})}, {"base64Encoded", true}, {"eof", true}};
     } else if (method == "Page.captureScreenshot") {
       platform::Rgba page =
           state == Loaded ? platform::Rgba{0, 160, 0, 255} : platform::Rgba{255, 255, 255, 255};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/image.h"
 #include "platform/png_encoder.h"
@@ -17,37 +18,62 @@ std::string solidPng(int width, int height, unsigned char r, unsigned char g, un
   return platform::encodePng(*image).value_or("");
 }
 
-std::string solidIco(int size, unsigned char r, unsigned char g, unsigned char b) {
-  auto le16 = [](std::string& s, uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
-  auto le32 = [&](std::string& s, uint32_t v) { le16(s, v & 0xFFFF), le16(s, v >> 16); };
+namespace {
+void le16(std::string& s, uint32_t v) {
+  s += char(v & 0xFF);
+  s += char((v >> 8) & 0xFF);
+}
+void le32(std::string& s, uint32_t v) {
+  le16(s, v & 0xFFFF);
+  le16(s, v >> 16);
+}
+
+// A 32-bit device-independent bitmap as ICO files hold it: colour rows
+// bottom-up, then the transparency mask.
+std::string icoBitmap(int size, platform::Rgba c) {
   std::string bmp;
   le32(bmp, 40);
   le32(bmp, size);
   le32(bmp, size * 2);  // colour rows plus mask rows
   le16(bmp, 1);
   le16(bmp, 32);
-  le32(bmp, 0);
-  le32(bmp, 0);
-  le32(bmp, 0);
-  le32(bmp, 0);
-  le32(bmp, 0);
-  le32(bmp, 0);
-  for (int i = 0; i < size * size; ++i) bmp += std::string{char(b), char(g), char(r), char(255)};
+  for (int i = 0; i < 6; ++i) le32(bmp, 0);
+  for (int i = 0; i < size * size; ++i)
+    bmp += std::string{char(c.b), char(c.g), char(c.r), char(c.a)};
   int maskRow = ((size + 31) / 32) * 4;
   bmp += std::string(static_cast<size_t>(maskRow) * size, '\0');
+  return bmp;
+}
+}  // namespace
+
+std::string icoFile(const std::vector<IcoImage>& images) {
+  std::vector<std::string> data;
+  for (const IcoImage& image : images)
+    data.push_back(image.png ? solidPng(image.size, image.size, image.colour.r, image.colour.g,
+                                        image.colour.b, image.colour.a)
+                             : icoBitmap(image.size, image.colour));
   std::string ico;
   le16(ico, 0);
   le16(ico, 1);
-  le16(ico, 1);
-  ico += char(size);
-  ico += char(size);
-  ico += char(0);
-  ico += char(0);
-  le16(ico, 1);
-  le16(ico, 32);
-  le32(ico, static_cast<uint32_t>(bmp.size()));
-  le32(ico, 22);
-  return ico + bmp;
+  le16(ico, static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    ico += char(images[i].size >= 256 ? 0 : images[i].size);
+    ico += char(images[i].size >= 256 ? 0 : images[i].size);
+    ico += char(0);
+    ico += char(0);
+    le16(ico, 1);
+    le16(ico, 32);
+    le32(ico, static_cast<uint32_t>(data[i].size()));
+    le32(ico, offset);
+    offset += static_cast<uint32_t>(data[i].size());
+  }
+  for (const std::string& d : data) ico += d;
+  return ico;
+}
+
+std::string solidIco(int size, unsigned char r, unsigned char g, unsigned char b) {
+  return icoFile({{size, platform::Rgba{r, g, b, 255}, false}});
 }
 
 int refusingPort() {

@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
+
+#include "platform/image.h"
 
 template <typename Server>
 class BasicTestServer {
@@ -55,3 +58,12 @@ std::string solidPng(int width, int height, unsigned char r, unsigned char g, un
                      unsigned char a = 255);
 // A Windows icon file (ICO) holding one 32-bit image of one colour.
 std::string solidIco(int size, unsigned char r, unsigned char g, unsigned char b);
+
+// One image of an ICO file: a square of one colour, stored as a PNG file or
+// as a bitmap.
+struct IcoImage {
+  int size;
+  platform::Rgba colour;
+  bool png;
+};
+std::string icoFile(const std::vector<IcoImage>& images);

@@ -23,6 +23,7 @@ struct StandInWorker {
     timer = platform::Timer(0.01 * double(started.size()), [this] { done = true; });
   }
   bool doneIconizing() const { return done; }
+  bool compositionPending() const { return false; }
 };
 
 RunOptions optionsFor(const std::string& path, bool force) {

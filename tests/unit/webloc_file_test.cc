@@ -121,5 +121,8 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   size_t forThisFile = 0;
   for (const auto& name : *icons) forThisFile += name == stored.substr(stored.rfind('/') + 1);
   EXPECT_EQ(forThisFile, 1u);
-  for (const auto& name : *icons) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+  // Nothing staged for it stays behind (other tests store icons here too).
+  std::string storedName = stored.substr(stored.rfind('/') + 1);
+  for (const auto& name : *icons)
+    EXPECT_FALSE(name != storedName && name.rfind(storedName, 0) == 0) << name;
 }

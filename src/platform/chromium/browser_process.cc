@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,8 @@ namespace platform::chromium {
 
 namespace {
 
+constexpr const char* OWNER_FILE = "owner";
+
 bool isExecutableFile(const std::string& path) {
   bool isDirectory = false;
   return fileExistsAtPath(path, &isDirectory) && !isDirectory && ::access(path.c_str(), X_OK) == 0;
@@ -29,6 +34,48 @@ bool isExecutableFile(const std::string& path) {
 
 std::string logPath(const std::string& profileDir) {
   return profileDir + "/browser.log";
+}
+
+// The start time of a process (clock ticks since boot), which tells a live
+// owner from a later process that got the same id; absent when none runs.
+std::optional<std::string> processStartTime(pid_t pid) {
+  auto stat = readFileLimited("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return std::nullopt;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat->substr(close + 2));
+  std::string field;
+  // Field 22 of the line; fields 3 onwards follow the command name.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return field;
+}
+
+void writeOwnerMark(const std::string& profileDir) {
+  std::ofstream out(profileDir + "/" + OWNER_FILE);
+  out << ::getpid() << ' ' << processStartTime(::getpid()).value_or("0") << '\n';
+}
+
+bool ownerIsGone(const std::string& profileDir) {
+  auto mark = readFileLimited(profileDir + "/" + OWNER_FILE, 256);
+  if (!mark) {
+    // No mark yet: a run may be between creating the folder and marking it.
+    struct stat info {};
+    if (::stat(profileDir.c_str(), &info) != 0) return false;
+    return ::time(nullptr) - info.st_mtime > 600;
+  }
+  std::istringstream in(*mark);
+  long pid = 0;
+  std::string started;
+  if (!(in >> pid >> started) || pid <= 0) return true;
+  auto now = processStartTime(static_cast<pid_t>(pid));
+  return !now || *now != started;
+}
+
+// Moves fd to a number above the standard streams and the two pipe slots, so
+// that arranging 0-4 in the child never overwrites another end.
+int moveAbove4(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
 }
 
 }  // namespace
@@ -49,6 +96,23 @@ std::optional<std::string> findBrowserBinary() {
   return std::nullopt;
 }
 
+int removeAbandonedProfiles(const std::string& tmpDir) {
+  auto names = contentsOfDirectory(tmpDir);
+  if (!names) return 0;
+  int removed = 0;
+  for (const std::string& name : *names) {
+    if (name.rfind(PROFILE_PREFIX, 0) != 0) continue;
+    std::string path = tmpDir + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    if (!ownerIsGone(path)) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove_all(path, ignored) > 0) ++removed;
+  }
+  return removed;
+}
+
 BrowserProcess::~BrowserProcess() {
   stop(0);
 }
@@ -60,13 +124,21 @@ bool BrowserProcess::start(std::string* reason) {
                                          : "no chromium, chromium-browser or google-chrome on PATH";
     return false;
   }
-  gchar* dir = g_dir_make_tmp("snapGlyph-browser-XXXXXX", nullptr);
+  static bool cleaned = false;
+  if (!cleaned) {
+    cleaned = true;
+    removeAbandonedProfiles(g_get_tmp_dir());
+  }
+  gchar* dir = g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr);
   if (!dir) {
     *reason = "cannot create a temporary profile folder";
     return false;
   }
   profileDir_ = dir;
   g_free(dir);
+  writeOwnerMark(profileDir_);
+  std::string tmpDir = profileDir_ + "/tmp";
+  ::mkdir(tmpDir.c_str(), 0700);
 
   int toBrowser[2], fromBrowser[2];
   if (::pipe2(toBrowser, O_CLOEXEC) != 0) {
@@ -84,6 +156,17 @@ bool BrowserProcess::start(std::string* reason) {
   UniqueFd log(
       ::open(logPath(profileDir_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  // The child's ends must not sit on 0-4, where they would be overwritten
+  // while the child arranges its descriptors (closed standard streams put
+  // new pipes there).
+  UniqueFd childIn(moveAbove4(browserIn.get())), childOut(moveAbove4(browserOut.get()));
+  UniqueFd childLog(moveAbove4(log.get())), childNull(moveAbove4(devNull.get()));
+  if (!childIn || !childOut || !childLog || !childNull) {
+    *reason = std::string("cannot arrange the browser's descriptors: ") + std::strerror(errno);
+    return false;
+  }
+  browserIn.reset();
+  browserOut.reset();
 
   std::vector<std::string> args = {*binary,
                                    "--headless",
@@ -99,21 +182,23 @@ bool BrowserProcess::start(std::string* reason) {
   // Chromium refuses to start as root with its sandbox; a normal user keeps it.
   if (::geteuid() == 0) args.push_back("--no-sandbox");
 
-  // Chromium writes under HOME and the XDG folders even with a profile
-  // folder: point them into the private one.
+  // Chromium writes under HOME, the XDG folders and TMPDIR even with a
+  // profile folder: point them all into the private one.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     // The browser has no use for the session bus (it would only start the
     // accessibility bus there).
     if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-        entry.rfind("XDG_CACHE_HOME=", 0) == 0 || entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+        entry.rfind("XDG_CACHE_HOME=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+        entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
       continue;
     env.push_back(entry);
   }
   env.push_back("HOME=" + profileDir_);
   env.push_back("XDG_CONFIG_HOME=" + profileDir_ + "/config");
   env.push_back("XDG_CACHE_HOME=" + profileDir_ + "/cache");
+  env.push_back("TMPDIR=" + tmpDir);
 
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
@@ -132,11 +217,14 @@ bool BrowserProcess::start(std::string* reason) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::setpgid(0, 0);
-    ::dup2(devNull.get(), 0);
-    ::dup2(log.get(), 1);
-    ::dup2(log.get(), 2);
-    ::dup2(browserIn.get(), 3);
-    ::dup2(browserOut.get(), 4);
+    // We ignore SIGPIPE; the browser gets the default back.
+    ::signal(SIGPIPE, SIG_DFL);
+    // dup2 onto a different number clears close-on-exec on the copy.
+    ::dup2(childNull.get(), 0);
+    ::dup2(childLog.get(), 1);
+    ::dup2(childLog.get(), 2);
+    ::dup2(childIn.get(), 3);
+    ::dup2(childOut.get(), 4);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -162,9 +250,10 @@ void BrowserProcess::stop(double graceSeconds) {
       if (std::chrono::steady_clock::now() >= deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // The whole process group: the browser's helpers go with it, also when
+    // the browser itself has already gone.
+    ::kill(-pid_, SIGKILL);
     if (!exited) {
-      // The whole process group: the browser's helpers go with it.
-      ::kill(-pid_, SIGKILL);
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }

@@ -1,7 +1,9 @@
 // The headless Chromium process of a run: found on PATH or through
 // CHROME_PATH, started with a fresh private profile folder and the DevTools
 // pipe on fds 3 (commands in) and 4 (messages out). Its own output goes to a
-// log file in the profile folder, never to the user's terminal.
+// log file in the profile folder, never to the user's terminal, and its
+// temporary files go inside the profile folder too. The folder carries the
+// owner's process id, so a later run removes it when a killed run left it.
 #pragma once
 
 #include <sys/types.h>
@@ -27,10 +29,10 @@ class BrowserProcess {
   UniqueFd takeMessageFd() { return std::move(messageFd_); }
 
   // Waits up to graceSeconds for the browser to exit (after Browser.close or
-  // closing the pipe), then kills it; removes the profile folder.
+  // closing the pipe), then kills its process group; removes the profile folder.
   void stop(double graceSeconds);
 
-  bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // What the browser printed (for diagnostics), at most the last 4 KiB.
   std::string logTail() const;
 
@@ -43,5 +45,12 @@ class BrowserProcess {
 // The browser binary: CHROME_PATH when set, else the first of chromium,
 // chromium-browser and google-chrome on PATH.
 std::optional<std::string> findBrowserBinary();
+
+// Removes the profile folders in tmpDir that runs of this user left behind
+// when they were killed (their owner process is gone). Returns how many.
+int removeAbandonedProfiles(const std::string& tmpDir);
+
+// Prefix of the profile folders' names.
+inline constexpr const char* PROFILE_PREFIX = "snapGlyph-browser-";
 
 }  // namespace platform::chromium

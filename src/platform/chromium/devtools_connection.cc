@@ -6,12 +6,36 @@
 
 namespace platform::chromium {
 
+namespace {
+
+const Json& emptyObject() {
+  static const Json empty = Json::object();
+  return empty;
+}
+
+// Answers a reply handler with an error from the main loop.
+void answerLater(CommandChannel::ReplyHandler reply, const std::string& message) {
+  deferCall([reply = std::move(reply), message] {
+    Json error = {{"message", message}};
+    reply(emptyObject(), &error);
+  });
+}
+
+// Whether the member, when present, has the type the protocol gives it.
+bool absentOr(const Json& message, const char* key, bool (Json::*isType)() const noexcept) {
+  auto it = message.find(key);
+  return it == message.end() || ((*it).*isType)();
+}
+
+}  // namespace
+
 DevToolsConnection::DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
-                                       std::function<void()> onClosed)
+                                       std::function<void()> onClosed, NoteHandler onNote)
     : readFd_(std::move(readFd)),
       writeFd_(std::move(writeFd)),
       onEvent_(std::move(onEvent)),
-      onClosed_(std::move(onClosed)) {
+      onClosed_(std::move(onClosed)),
+      onNote_(std::move(onNote)) {
   for (int fd : {readFd_.get(), writeFd_.get()})
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   readWatch_ = FdWatch(readFd_.get(), false, [this] { onReadable(); });
@@ -19,16 +43,14 @@ DevToolsConnection::DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventH
 
 DevToolsConnection::~DevToolsConnection() {
   onClosed_ = nullptr;
+  pending_.clear();
   close();
 }
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
                               ReplyHandler reply) {
   if (closed_) {
-    if (reply) {
-      Json error = {{"message", "connection closed"}};
-      deferCall([reply, error] { reply(Json::object(), &error); });
-    }
+    if (reply) answerLater(std::move(reply), "connection closed");
     return;
   }
   int64_t id = nextId_++;
@@ -51,14 +73,10 @@ void DevToolsConnection::flushWrites() {
     }
     outgoing_.erase(0, static_cast<size_t>(n));
   }
-  if (outgoing_.empty())
+  if (closed_ || outgoing_.empty())
     writeWatch_.remove();
   else if (!writeWatch_.active())
-    writeWatch_ = FdWatch(writeFd_.get(), true, [this] { onWritable(); });
-}
-
-void DevToolsConnection::onWritable() {
-  flushWrites();
+    writeWatch_ = FdWatch(writeFd_.get(), true, [this] { flushWrites(); });
 }
 
 void DevToolsConnection::onReadable() {
@@ -79,26 +97,49 @@ void DevToolsConnection::onReadable() {
   }
 }
 
+void DevToolsConnection::drop(const std::string& why, const std::string& text) {
+  if (onNote_)
+    onNote_("dropped a browser message (" + why +
+            "): " + (text.size() > 200 ? text.substr(0, 200) + "..." : text));
+}
+
 void DevToolsConnection::handleMessage(const std::string& text) {
   Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
-  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+  if (message.is_discarded() || !message.is_object()) {
+    drop("not a JSON object", text);
+    return;
+  }
+  if (!absentOr(message, "sessionId", &Json::is_string)) {
+    drop("sessionId is not text", text);
+    return;
+  }
+  std::string sessionId = message.value("sessionId", "");
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number_integer() || !absentOr(message, "result", &Json::is_object) ||
+        !absentOr(message, "error", &Json::is_object)) {
+      drop("malformed reply", text);
+      return;
+    }
     auto it = pending_.find(id->get<int64_t>());
     if (it == pending_.end()) return;
     ReplyHandler reply = std::move(it->second);
     pending_.erase(it);
-    static const Json empty = Json::object();
     auto result = message.find("result");
     auto error = message.find("error");
-    reply(result != message.end() ? *result : empty, error != message.end() ? &*error : nullptr);
+    reply(result != message.end() ? *result : emptyObject(),
+          error != message.end() ? &*error : nullptr);
     return;
   }
   auto method = message.find("method");
-  if (method == message.end() || !method->is_string() || !onEvent_) return;
-  static const Json noParams = Json::object();
+  if (method == message.end() || !method->is_string() ||
+      !absentOr(message, "params", &Json::is_object)) {
+    drop("malformed event", text);
+    return;
+  }
+  if (!onEvent_) return;
   auto params = message.find("params");
-  std::string sessionId = message.value("sessionId", "");
-  onEvent_(method->get<std::string>(), params != message.end() ? *params : noParams, sessionId);
+  onEvent_(method->get<std::string>(), params != message.end() ? *params : emptyObject(),
+           sessionId);
 }
 
 void DevToolsConnection::close() {
@@ -110,8 +151,7 @@ void DevToolsConnection::close() {
   writeFd_.reset();
   auto pending = std::move(pending_);
   pending_.clear();
-  Json error = {{"message", "connection closed"}};
-  for (auto& [id, reply] : pending) reply(Json::object(), &error);
+  for (auto& [id, reply] : pending) answerLater(std::move(reply), "connection closed");
   if (onClosed_) onClosed_();
 }
 

@@ -1,6 +1,8 @@
 // One DevTools protocol connection over a pair of pipe fds, driven by the main
 // loop: commands carry ids and their replies are matched to them; events go
-// to one handler with the session they belong to.
+// to one handler with the session they belong to. Every message is checked
+// for the types the protocol promises before it is used; one that breaks them
+// is dropped and described to the note handler.
 #pragma once
 
 #include <functional>
@@ -16,26 +18,37 @@ namespace platform::chromium {
 
 using Json = nlohmann::json;
 
-class DevToolsConnection {
+// Where commands go: the browser connection, or a stand-in in tests.
+class CommandChannel {
  public:
-  // result is the command's result; error is non-null when the browser
+  // result is the command's result object; error is non-null when the browser
   // answered with an error (or the connection closed before it answered).
   using ReplyHandler = std::function<void(const Json& result, const Json* error)>;
+  virtual ~CommandChannel() = default;
+  // Queues a command; sessionId empty = the browser itself.
+  virtual void send(const std::string& method, Json params, const std::string& sessionId = "",
+                    ReplyHandler reply = {}) = 0;
+};
+
+class DevToolsConnection : public CommandChannel {
+ public:
   using EventHandler = std::function<void(const std::string& method, const Json& params,
                                           const std::string& sessionId)>;
+  using NoteHandler = std::function<void(const std::string& note)>;
 
   DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
-                     std::function<void()> onClosed);
+                     std::function<void()> onClosed, NoteHandler onNote = {});
   DevToolsConnection(const DevToolsConnection&) = delete;
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
-  ~DevToolsConnection();
+  // Closes the pipes; pending replies are dropped without being called.
+  ~DevToolsConnection() override;
 
-  // Queues a command; sessionId empty = the browser itself.
   void send(const std::string& method, Json params, const std::string& sessionId = "",
-            ReplyHandler reply = {});
+            ReplyHandler reply = {}) override;
 
   bool closed() const { return closed_; }
-  // Closes both pipes; pending commands are answered with an error.
+  // Closes both pipes and tells onClosed; pending commands are answered with
+  // an error from the main loop afterwards, never from inside this call.
   void close();
 
   // Handles one raw message; the reader calls it for every framed message.
@@ -43,12 +56,13 @@ class DevToolsConnection {
 
  private:
   void onReadable();
-  void onWritable();
   void flushWrites();
+  void drop(const std::string& why, const std::string& text);
 
   UniqueFd readFd_, writeFd_;
   EventHandler onEvent_;
   std::function<void()> onClosed_;
+  NoteHandler onNote_;
   MessageFramer framer_;
   std::string outgoing_;
   FdWatch readWatch_, writeWatch_;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/url.h"
+
 namespace platform::chromium {
 
 int netErrorCode(const std::string& errorName) {
@@ -42,7 +44,8 @@ int netErrorCode(const std::string& errorName) {
 }
 
 ErrorValue loadError(int code, const std::string& description, const std::string& url) {
-  return ErrorValue{WEB_ERROR_DOMAIN, code, description, {{"URL", url}}};
+  // URLs are shown to people: a password in them is not.
+  return ErrorValue{WEB_ERROR_DOMAIN, code, description, {{"URL", urlWithPasswordMasked(url)}}};
 }
 
 ErrorValue loadError(const std::string& errorName, const std::string& url) {

@@ -1,20 +1,24 @@
 #include "platform/chromium/page.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include <glib.h>
-
+#include "platform/chromium/json_fields.h"
 #include "platform/chromium/net_errors.h"
+#include "platform/chromium/url_policy.h"
+#include "platform/url.h"
 
 namespace platform {
 
+using chromium::boolField;
 using chromium::Json;
-using chromium::WebEngine;
+using chromium::objectField;
+using chromium::textField;
 
 namespace {
 
-// How long one page may take before it counts as failed;
-// SNAPGLYPH_PAGE_TIMEOUT (seconds) overrides.
+// How long one page may take to open, load and settle before it counts as
+// failed; SNAPGLYPH_PAGE_TIMEOUT (seconds) overrides.
 double pageTimeoutSeconds() {
   if (const char* text = std::getenv("SNAPGLYPH_PAGE_TIMEOUT")) {
     double value = std::strtod(text, nullptr);
@@ -23,85 +27,39 @@ double pageTimeoutSeconds() {
   return 60;
 }
 
-// Chromium asks for the site's icon (the page's <link rel=icon>, else
-// /favicon.ico) a few milliseconds after the main frame of any http(s) page
-// stops, error pages aside. The wait is generous for busy machines; it is only
-// ever used up in full when no request comes.
-constexpr double ICON_REQUEST_WAIT_SECONDS = 3;
-// Bound on fetching a favicon once its request has started.
-constexpr double ICON_FETCH_WAIT_SECONDS = 5;
-// Favicon bodies larger than this are ignored.
-constexpr size_t MAX_ICON_BYTES = 4 * 1024 * 1024;
-
-// The bytes of base64 text from the browser (screenshots, response bodies).
-std::string decodeBase64(const std::string& text) {
-  gsize length = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &length);
-  std::string out(reinterpret_cast<const char*>(bytes), length);
-  g_free(bytes);
-  return out;
+// A capture of a page whose renderer is stuck never answers.
+double captureTimeoutSeconds() {
+  return std::min(pageTimeoutSeconds(), 20.0);
 }
 
-bool isWebUrl(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+std::string secondsText(double seconds) {
+  return std::to_string(static_cast<long>(seconds));
 }
 
 }  // namespace
-
-// ---- WebView: the public face, forwarding to its page -----------------------
-
-WebView::WebView() : page_(std::make_unique<Page>(*this)) {}
-WebView::~WebView() = default;
-void WebView::setFrame(Rect frame) {
-  page_->setFrame(frame);
-}
-Rect WebView::frame() const {
-  return page_->frame();
-}
-void WebView::setAllowsScrolling(bool) {}  // scroll bars are hidden by the browser flags
-void WebView::setDrawsBackground(bool) {}  // pages without a background get white
-void WebView::setFrameLoadDelegate(WebViewDelegate* d) {
-  page_->setFrameLoadDelegate(d);
-}
-void WebView::setResourceLoadDelegate(WebViewDelegate* d) {
-  page_->setResourceLoadDelegate(d);
-}
-void WebView::setPreferences(std::shared_ptr<WebPreferences> p) {
-  page_->setPreferences(std::move(p));
-}
-void WebView::setWantsIcon(bool wants) {
-  page_->setWantsIcon(wants);
-}
-void WebView::setMainFrameURL(const std::string& url) {
-  page_->load(url);
-}
-bool WebView::isLoading() const {
-  return page_->isLoading();
-}
-void WebView::cacheDisplayInRect(Rect rect, std::function<void(std::optional<Image>)> done) {
-  page_->capture(rect, std::move(done));
-}
-
-void shutdownWebEngine() {
-  WebEngine::instance().shutdown();
-}
-
-void setWebEngineFailureReporter(
-    std::function<void(bool, const std::string&, const std::string&)> reporter) {
-  WebEngine::instance().setFailureReporter(std::move(reporter));
-}
-
-// ---- the page ---------------------------------------------------------------
 
 WebView::Page::~Page() {
   if (phase_ != Phase::Idle && phase_ != Phase::Closed) close();
 }
 
+// ---- what the view asks ------------------------------------------------------
+
 void WebView::Page::load(const std::string& url) {
   url_ = url;
   if (phase_ != Phase::Idle) return;  // one load per view
+  if (!chromium::mayLoadURL(url, chromium::fileURLsAllowed())) {
+    // Refused before the browser sees it; told from the main loop like
+    // every other outcome.
+    phase_ = Phase::Closed;
+    ErrorValue error = errorForURL(
+        chromium::WEB_ERROR_UNSUPPORTED_URL,
+        "unsupported URL: pages load from http, https, data and about:blank only (scheme \"" +
+            urlScheme(url) + "\")");
+    deferCall(life_.guard([this, error] { reportFailure(error, true, mainFrame()); }));
+    return;
+  }
   phase_ = Phase::Queued;
-  WebEngine::instance().enqueue(this);
+  engine_.enqueue(this);
 }
 
 bool WebView::Page::isLoading() const {
@@ -110,97 +68,106 @@ bool WebView::Page::isLoading() const {
     case Phase::Opening:
       return true;
     case Phase::Open:
-      return !loadingFrames_.empty() || finishing_ || (!mainStopped_ && !mainFailed_);
+      return !loadingFrames_.empty() || settling_ || (!mainStopped_ && !mainFailed_);
     default:
       return false;
   }
 }
 
-void WebView::Page::open() {
+void WebView::Page::capture(CaptureHandler done) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) {
+    ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");
+    deferCall(life_.guard([done, error] { done(std::nullopt, error); }));
+    return;
+  }
+  captures_[nextCapture_++].done = std::move(done);
+  sendCaptures();
+}
+
+// ---- opening -----------------------------------------------------------------
+
+void WebView::Page::open(chromium::Browser& browser) {
+  browser_ = &browser;
   phase_ = Phase::Opening;
-  pageTimer_ = Timer(pageTimeoutSeconds(), [this] { onPageTimeout(); });
-  auto& engine = WebEngine::instance();
-  engine.send(
-      "Target.createTarget",
-      {{"url", "about:blank"}, {"browserContextId", engine.browserContextId()}}, "",
-      [this](const Json& result, const Json* error) {
-        if (phase_ != Phase::Opening) {
-          // Closed while the page was being made: close it straight away.
-          if (!error && result.contains("targetId"))
-            WebEngine::instance().send("Target.closeTarget", {{"targetId", result["targetId"]}});
-          return;
-        }
-        if (error || !result.contains("targetId")) {
-          failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_), true);
-          return;
-        }
-        targetId_ = result["targetId"].get<std::string>();
-        mainFrameId_ = targetId_;  // a page's main frame bears its target's id
-        knownFrames_.insert(mainFrameId_);
-        WebEngine::instance().send(
-            "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, "",
-            [this](const Json& attached, const Json* attachError) {
-              if (phase_ != Phase::Opening) return;
-              if (attachError || !attached.contains("sessionId")) {
-                failMainFrame(chromium::loadError(-2, "Cannot open a browser page", url_), true);
-                return;
-              }
-              sessionId_ = attached["sessionId"].get<std::string>();
-              WebEngine::instance().registerSession(sessionId_, this);
-              phase_ = Phase::Open;
-              setUpSession(sessionId_, true);
-              navigate();
-            });
-      });
+  deadline_ = Timer(pageTimeoutSeconds(), life_.guard([this] { onDeadline(); }));
+  browser_->send("Target.createTarget",
+                 {{"url", "about:blank"}, {"browserContextId", browser_->browserContextId()}}, "",
+                 life_.guard([this](const Json& result, const Json* error) {
+                   onTargetCreated(result, error);
+                 }));
+}
+
+void WebView::Page::onTargetCreated(const Json& result, const Json* error) {
+  targetId_ = textField(result, "targetId");
+  if (phase_ != Phase::Opening || !browser_) return;
+  if (error || targetId_.empty()) {
+    failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
+    return;
+  }
+  mainFrameId_ = targetId_;  // a page's main frame bears its target's id
+  knownFrames_.insert(mainFrameId_);
+  browser_->send("Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}}, "",
+                 life_.guard([this](const Json& attached, const Json* attachError) {
+                   onAttached(attached, attachError);
+                 }));
+}
+
+void WebView::Page::onAttached(const Json& result, const Json* error) {
+  if (phase_ != Phase::Opening || !browser_) return;
+  sessionId_ = textField(result, "sessionId");
+  if (error || sessionId_.empty()) {
+    failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
+    return;
+  }
+  browser_->registerSession(sessionId_, this);
+  phase_ = Phase::Open;
+  setUpSession(sessionId_, true);
+  browser_->send("Page.navigate", {{"url", url_}}, sessionId_,
+                 life_.guard([this](const Json& navigated, const Json* navigateError) {
+                   onNavigated(navigated, navigateError);
+                 }));
 }
 
 void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSession) {
-  auto& engine = WebEngine::instance();
-  engine.send("Page.enable", Json::object(), sessionId);
-  engine.send("Network.enable", Json::object(), sessionId);
+  browser_->send("Page.enable", Json::object(), sessionId);
+  browser_->send("Network.enable", Json::object(), sessionId);
   // Out-of-process frames attach as child sessions and wait until set up.
-  engine.send("Target.setAutoAttach",
-              {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
-              sessionId);
+  browser_->send("Target.setAutoAttach",
+                 {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
+                 sessionId);
   if (preferences_ && !preferences_->javaScriptEnabled())
-    engine.send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
+    browser_->send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
   if (isMainSession) {
-    engine.send("Emulation.setDeviceMetricsOverride",
-                {{"width", static_cast<int>(frame_.width)},
-                 {"height", static_cast<int>(frame_.height)},
-                 {"deviceScaleFactor", 1},
-                 {"mobile", false}},
-                sessionId);
+    browser_->send("Inspector.enable", Json::object(), sessionId);  // tells of renderer crashes
+    browser_->send("Emulation.setDeviceMetricsOverride",
+                   {{"width", static_cast<int>(frame_.width)},
+                    {"height", static_cast<int>(frame_.height)},
+                    {"deviceScaleFactor", 1},
+                    {"mobile", false}},
+                   sessionId);
   } else {
-    engine.send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
+    browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
   }
-}
-
-void WebView::Page::navigate() {
-  WebEngine::instance().send(
-      "Page.navigate", {{"url", url_}}, sessionId_,
-      [this](const Json& result, const Json* error) { onNavigated(result, error); });
 }
 
 void WebView::Page::onNavigated(const Json& result, const Json* error) {
   if (phase_ != Phase::Open) return;
   if (error) {
     // The browser refuses the URL text itself ("Cannot navigate to invalid URL").
-    failMainFrame(chromium::loadError(chromium::netErrorCode("net::ERR_INVALID_URL"),
-                                      error->value("message", "Cannot navigate to the URL"), url_),
+    std::string message = textField(*error, "message");
+    failMainFrame(errorForURL(chromium::netErrorCode("net::ERR_INVALID_URL"),
+                              message.empty() ? "Cannot navigate to the URL" : message),
                   true);
     return;
   }
-  std::string errorText = result.value("errorText", "");
+  std::string errorText = textField(result, "errorText");
   if (errorText.empty()) return;
-  bool isDownload = result.value("isDownload", false);
+  bool isDownload = boolField(result, "isDownload");
   if (errorText == "net::ERR_ABORTED" && !isDownload) {
     // Another navigation replaced this one; its outcome decides.
     ErrorValue cancelled = chromium::loadError(errorText, url_);
     cancelled.code = WEB_LOAD_CANCELLED;
-    if (frameDelegate_)
-      frameDelegate_->webViewDidFailProvisionalLoad(view_, cancelled, mainFrame());
-    afterCallback();
+    reportFailure(cancelled, true, mainFrame());
     return;
   }
   ErrorValue failure = chromium::loadError(errorText, url_);
@@ -208,112 +175,93 @@ void WebView::Page::onNavigated(const Json& result, const Json* error) {
   failMainFrame(failure, true);
 }
 
-void WebView::Page::failMainFrame(const ErrorValue& error, bool provisional) {
-  if (mainFailed_ || finishDelivered_) return;
-  mainFailed_ = true;
-  pageTimer_.cancel();
-  WebEngine::instance().loadFinished(this);
-  if (frameDelegate_) {
-    if (provisional)
-      frameDelegate_->webViewDidFailProvisionalLoad(view_, error, mainFrame());
-    else
-      frameDelegate_->webViewDidFailLoad(view_, error, mainFrame());
-  }
-  afterCallback();
-}
-
-void WebView::Page::engineFailed(const std::string& reason) {
-  if (phase_ == Phase::Closed || phase_ == Phase::Idle) return;
-  sessionId_.clear();
-  childSessions_.clear();
-  phase_ = Phase::Closed;
-  loadingFrames_.clear();
-  finishing_ = false;
-  iconTimer_.cancel();
-  pageTimer_.cancel();
-  if (!mainFailed_ && !finishDelivered_) {
-    mainFailed_ = true;
-    if (frameDelegate_)
-      frameDelegate_->webViewDidFailProvisionalLoad(view_, chromium::loadError(-2, reason, url_),
-                                                    mainFrame());
-  }
-}
-
-bool WebView::Page::ownsFrame(const std::string& frameId) const {
-  return knownFrames_.count(frameId) > 0;
-}
+// ---- events ------------------------------------------------------------------
 
 void WebView::Page::handleEvent(const std::string& method, const Json& params,
                                 const std::string& sessionId) {
   if (phase_ != Phase::Open) return;
-  auto& engine = WebEngine::instance();
+  std::string domain = method.substr(0, method.find('.'));
+  if (domain == "Page") {
+    onPageEvent(method, params, sessionId);
+  } else if (domain == "Network") {
+    onNetworkEvent(method, params);
+  } else if (domain == "Target") {
+    onTargetEvent(method, params);
+  } else if (method == "Inspector.targetCrashed" && sessionId == sessionId_) {
+    failForGood(errorForURL(chromium::WEB_ERROR_PAGE_CRASHED, "The page's renderer crashed."));
+  }
+}
+
+void WebView::Page::onPageEvent(const std::string& method, const Json& params,
+                                const std::string& sessionId) {
   if (method == "Page.frameStartedLoading") {
-    onFrameStarted(params.value("frameId", ""));
+    onFrameStarted(textField(params, "frameId"));
   } else if (method == "Page.frameStoppedLoading") {
-    onFrameStopped(params.value("frameId", ""));
+    onFrameStopped(textField(params, "frameId"));
   } else if (method == "Page.frameAttached") {
-    knownFrames_.insert(params.value("frameId", ""));
+    knownFrames_.insert(textField(params, "frameId"));
   } else if (method == "Page.frameNavigated") {
-    if (params.contains("frame")) knownFrames_.insert(params["frame"].value("id", ""));
+    knownFrames_.insert(textField(objectField(params, "frame"), "id"));
   } else if (method == "Page.frameDetached") {
-    if (loadingFrames_.erase(params.value("frameId", ""))) checkFinished();
+    if (loadingFrames_.erase(textField(params, "frameId"))) checkSettled();
   } else if (method == "Page.javascriptDialogOpening") {
     // A dialog blocks the page, its load and captures until answered.
-    engine.send("Page.handleJavaScriptDialog", {{"accept", false}}, sessionId);
-  } else if (method == "Network.requestWillBeSent") {
-    std::string requestId = params.value("requestId", "");
-    Request request{params.contains("request") ? params["request"].value("url", "") : "",
-                    params.value("type", ""), params.value("frameId", "")};
-    if (mainStopped_ && iconRequestId_.empty() && request.type == "Other" &&
-        request.frameId == mainFrameId_) {
-      iconRequestId_ = requestId;
-      if (finishing_)
-        iconTimer_ = Timer(ICON_FETCH_WAIT_SECONDS, [this] { completeFinishing({}); });
-    }
-    requests_[requestId] = std::move(request);
-  } else if (method == "Network.responseReceived") {
-    if (params.value("requestId", "") == iconRequestId_ && params.contains("response"))
-      iconStatus_ = params["response"].value("status", 0);
+    browser_->send("Page.handleJavaScriptDialog", {{"accept", false}}, sessionId);
+  }
+}
+
+void WebView::Page::onNetworkEvent(const std::string& method, const Json& params) {
+  if (method == "Network.requestWillBeSent") {
+    // Only documents are followed: their failures are the frames' failures.
+    if (textField(params, "type") == "Document")
+      documentRequests_[textField(params, "requestId")] =
+          Request{textField(objectField(params, "request"), "url"), textField(params, "frameId")};
   } else if (method == "Network.loadingFinished") {
-    std::string requestId = params.value("requestId", "");
-    if (requestId == iconRequestId_) {
-      iconLoaded_ = true;
-      if (finishing_) fetchIconBody();
-    }
-    requests_.erase(requestId);
+    documentRequests_.erase(textField(params, "requestId"));
   } else if (method == "Network.loadingFailed") {
-    std::string requestId = params.value("requestId", "");
-    auto it = requests_.find(requestId);
-    if (requestId == iconRequestId_) {
-      iconFailed_ = true;
-      if (finishing_) completeFinishing({});
-    } else if (it != requests_.end() && params.value("type", "") == "Document" &&
-               it->second.frameId != mainFrameId_ && !finishDelivered_) {
-      // A sub-frame's document failed: the page counts as failed.
-      ErrorValue error = chromium::loadError(params.value("errorText", ""), it->second.url);
-      if (params.value("canceled", false)) error.code = WEB_LOAD_CANCELLED;
-      WebFrame frame{it->second.frameId, false};
-      if (frameDelegate_) frameDelegate_->webViewDidFailLoad(view_, error, frame);
-      afterCallback();
-    }
-    if (it != requests_.end()) requests_.erase(it);
-  } else if (method == "Target.attachedToTarget") {
-    std::string child = params.value("sessionId", "");
-    const Json& info = params.contains("targetInfo") ? params["targetInfo"] : Json::object();
+    auto it = documentRequests_.find(textField(params, "requestId"));
+    if (it == documentRequests_.end()) return;
+    Request request = it->second;
+    documentRequests_.erase(it);
+    onDocumentFailed(request, params);
+  }
+}
+
+void WebView::Page::onDocumentFailed(const Request& request, const Json& params) {
+  std::string errorText = textField(params, "errorText");
+  ErrorValue error = chromium::loadError(errorText, request.url);
+  bool cancelled = boolField(params, "canceled") || errorText == "net::ERR_ABORTED";
+  if (cancelled) error.code = WEB_LOAD_CANCELLED;
+  if (request.frameId == mainFrameId_) {
+    // The first navigation's failure also comes with the reply to
+    // Page.navigate; whichever arrives first is told.
+    if (cancelled)
+      reportFailure(error, true, mainFrame());
+    else
+      failMainFrame(error, true);
+  } else {
+    reportFailure(error, false, WebFrame{request.frameId, false});
+  }
+}
+
+void WebView::Page::onTargetEvent(const std::string& method, const Json& params) {
+  if (method == "Target.attachedToTarget") {
+    std::string child = textField(params, "sessionId");
+    const Json& info = objectField(params, "targetInfo");
     if (child.empty()) return;
     childSessions_.insert(child);
-    engine.registerSession(child, this);
-    if (info.value("type", "") == "iframe") {
-      knownFrames_.insert(info.value("targetId", ""));
+    browser_->registerSession(child, this);
+    if (textField(info, "type") == "iframe") {
+      knownFrames_.insert(textField(info, "targetId"));
       setUpSession(child, false);
     } else {
-      engine.send("Runtime.runIfWaitingForDebugger", Json::object(), child);
+      browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), child);
     }
   } else if (method == "Target.detachedFromTarget") {
-    std::string child = params.value("sessionId", "");
+    std::string child = textField(params, "sessionId");
     childSessions_.erase(child);
-    engine.unregisterSession(child);
-    if (loadingFrames_.erase(params.value("targetId", ""))) checkFinished();
+    browser_->unregisterSession(child);
+    if (loadingFrames_.erase(textField(params, "targetId"))) checkSettled();
   }
 }
 
@@ -321,6 +269,9 @@ void WebView::Page::onFrameStarted(const std::string& frameId) {
   knownFrames_.insert(frameId);
   loadingFrames_.insert(frameId);
   if (frameId == mainFrameId_) mainStopped_ = false;
+  // A navigation that begins while the icon is looked up (a reload, a script
+  // redirect) takes the finish over: the page settles when it stops.
+  settling_ = false;
 }
 
 void WebView::Page::onFrameStopped(const std::string& frameId) {
@@ -328,79 +279,154 @@ void WebView::Page::onFrameStopped(const std::string& frameId) {
   if (!loadingFrames_.erase(frameId)) return;
   if (frameId == mainFrameId_) mainStopped_ = true;
   if (mainStopped_ && loadingFrames_.empty()) {
-    checkFinished();
+    checkSettled();
   } else if (frameId != mainFrameId_ && frameDelegate_ && !finishDelivered_) {
     frameDelegate_->webViewDidFinishLoadForFrame(view_, WebFrame{frameId, false});
     afterCallback();
   }
 }
 
-void WebView::Page::checkFinished() {
-  if (mainStopped_ && loadingFrames_.empty() && !finishing_ && !finishDelivered_) beginFinishing();
+// ---- settling ----------------------------------------------------------------
+
+void WebView::Page::checkSettled() {
+  if (phase_ == Phase::Open && mainStopped_ && loadingFrames_.empty() && !settling_ &&
+      !mainFailed_ && !attemptSettled_)
+    beginSettling();
 }
 
-void WebView::Page::beginFinishing() {
-  finishing_ = true;
-  if (!wantsIcon_ || mainFailed_ || !isWebUrl(url_)) {
-    completeFinishing({});
+void WebView::Page::beginSettling() {
+  settling_ = true;
+  if (!wantsIcon_ || finishDelivered_) {
+    finishSettling(nullptr);
     return;
   }
-  if (iconRequestId_.empty()) {
-    iconTimer_ = Timer(ICON_REQUEST_WAIT_SECONDS, [this] { completeFinishing({}); });
-  } else if (iconFailed_) {
-    completeFinishing({});
-  } else if (iconLoaded_) {
-    fetchIconBody();
-  } else {
-    iconTimer_ = Timer(ICON_FETCH_WAIT_SECONDS, [this] { completeFinishing({}); });
-  }
+  favicon_ = std::make_unique<chromium::FaviconLoader>(
+      *browser_, engine_.faviconCache(), sessionId_, mainFrameId_,
+      life_.guard([this](chromium::SharedImage icon) { finishSettling(std::move(icon)); }));
+  favicon_->start();
 }
 
-void WebView::Page::fetchIconBody() {
-  if (iconFetching_) return;
-  iconFetching_ = true;
-  if (iconStatus_ < 200 || iconStatus_ >= 300) {
-    completeFinishing({});
-    return;
+void WebView::Page::finishSettling(chromium::SharedImage icon) {
+  if (!settling_) return;  // a new navigation began meanwhile
+  settling_ = false;
+  attemptSettled_ = true;
+  deadline_.cancel();
+  engine_.loadFinished(this);
+  if (!finishDelivered_) {
+    finishDelivered_ = true;
+    if (icon && frameDelegate_) frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
+    if (frameDelegate_ && phase_ == Phase::Open && !isLoading())
+      frameDelegate_->webViewDidFinishLoadForFrame(view_, mainFrame());
   }
-  WebEngine::instance().send(
-      "Network.getResponseBody", {{"requestId", iconRequestId_}}, sessionId_,
-      [this](const Json& result, const Json* error) {
-        if (!finishing_) return;
-        std::optional<Image> icon;
-        if (!error && result.contains("body") && result["body"].is_string()) {
-          std::string body = result["body"].get<std::string>();
-          if (result.value("base64Encoded", false)) body = decodeBase64(body);
-          if (!body.empty() && body.size() <= MAX_ICON_BYTES) icon = Image::decode(body);
-        }
-        completeFinishing(std::move(icon));
-      });
-}
-
-void WebView::Page::completeFinishing(std::optional<Image> icon) {
-  if (!finishing_) return;
-  finishing_ = false;
-  finishDelivered_ = true;
-  iconTimer_.cancel();
-  pageTimer_.cancel();
-  WebEngine::instance().loadFinished(this);
-  if (icon && frameDelegate_) frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
-  if (frameDelegate_ && phase_ == Phase::Open)
-    frameDelegate_->webViewDidFinishLoadForFrame(view_, mainFrame());
+  sendCaptures();
   afterCallback();
 }
 
-void WebView::Page::onPageTimeout() {
-  if (finishDelivered_ || mainFailed_) return;
-  if (finishing_) {
-    completeFinishing({});  // loaded; only the favicon was late
+// ---- failures ----------------------------------------------------------------
+
+void WebView::Page::reportFailure(const ErrorValue& error, bool provisional,
+                                  const WebFrame& frame) {
+  // While a capture is on its way the page has been given over to the
+  // composition; what happens to it meanwhile is no longer its outcome.
+  if (!captures_.empty()) return;
+  if (frameDelegate_) {
+    if (provisional)
+      frameDelegate_->webViewDidFailProvisionalLoad(view_, error, frame);
+    else
+      frameDelegate_->webViewDidFailLoad(view_, error, frame);
+  }
+  afterCallback();
+}
+
+void WebView::Page::failMainFrame(const ErrorValue& error, bool provisional) {
+  if (mainFailed_) return;
+  mainFailed_ = true;
+  settling_ = false;
+  if (!finishDelivered_) deadline_.cancel();
+  engine_.loadFinished(this);
+  reportFailure(error, provisional, mainFrame());
+}
+
+void WebView::Page::failForGood(const ErrorValue& error) {
+  // Captures waiting for the page get the error; without any, the delegate
+  // is told like of any failed load.
+  auto captures = std::move(captures_);
+  captures_.clear();
+  bool hadCaptures = !captures.empty();
+  close();
+  if (hadCaptures) {
+    for (auto& [id, capture] : captures) capture.done(std::nullopt, error);
+  } else if (frameDelegate_) {
+    if (finishDelivered_)
+      frameDelegate_->webViewDidFailLoad(view_, error, mainFrame());
+    else
+      frameDelegate_->webViewDidFailProvisionalLoad(view_, error, mainFrame());
+  }
+}
+
+void WebView::Page::onDeadline() {
+  if (settling_) {
+    finishSettling(nullptr);  // loaded; only the icon was late
     return;
   }
-  double seconds = pageTimeoutSeconds();
-  std::string description = "The page did not finish loading within " +
-                            std::to_string(static_cast<long>(seconds)) + " seconds (timed out).";
-  failMainFrame(
-      chromium::loadError(chromium::netErrorCode("net::ERR_TIMED_OUT"), description, url_), false);
+  if (attemptSettled_ || mainFailed_) return;
+  failMainFrame(errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
+                            "The page did not finish loading within " +
+                                secondsText(pageTimeoutSeconds()) + " seconds (timed out)."),
+                false);
+}
+
+void WebView::Page::engineFailed(const ErrorValue& error) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
+  ErrorValue own = error;
+  own.userInfo["URL"] = urlWithPasswordMasked(url_);
+  failForGood(own);
+}
+
+void WebView::Page::browserLost() {
+  browser_ = nullptr;  // already gone
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
+  if (retried_) {
+    failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
+                            "The web browser quit twice while this page was open."));
+    return;
+  }
+  retried_ = true;
+  resetForRetry();
+  engine_.enqueue(this, true);
+}
+
+void WebView::Page::engineShutDown() {
+  browser_ = nullptr;
+  phase_ = Phase::Closed;
+  deadline_.cancel();
+  favicon_.reset();
+  for (auto& [id, capture] : captures_) capture.timer.cancel();
+}
+
+void WebView::Page::resetForRetry() {
+  life_.renew();  // what the old browser still had to say is void
+  phase_ = Phase::Queued;
+  targetId_.clear();
+  sessionId_.clear();
+  mainFrameId_.clear();
+  childSessions_.clear();
+  knownFrames_.clear();
+  loadingFrames_.clear();
+  documentRequests_.clear();
+  mainStopped_ = mainFailed_ = settling_ = attemptSettled_ = false;
+  favicon_.reset();
+  deadline_.cancel();
+  for (auto& [id, capture] : captures_) {
+    capture.sent = false;
+    capture.timer.cancel();
+  }
+}
+
+// ---- credentials ---------------------------------------------------------------
+
+bool WebView::Page::ownsFrame(const std::string& frameId) const {
+  return knownFrames_.count(frameId) > 0;
 }
 
 void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url) {
@@ -415,32 +441,52 @@ void WebView::Page::handleAuthRequired(const std::string& requestId, const std::
 void WebView::Page::cancelAuthenticationChallenge(AuthenticationChallenge& challenge) {
   if (challenge.answered()) return;
   challenge.markAnswered();
-  WebEngine::instance().cancelAuth(challenge.requestId());
+  if (browser_) browser_->cancelAuth(challenge.requestId());
 }
 
-void WebView::Page::capture(Rect rect, std::function<void(std::optional<Image>)> done) {
-  if (phase_ != Phase::Open) {
-    deferCall([done] { done(std::nullopt); });
-    return;
+// ---- captures ------------------------------------------------------------------
+
+void WebView::Page::sendCaptures() {
+  if (phase_ != Phase::Open || !attemptSettled_ || !browser_) return;
+  for (auto& [id, capture] : captures_) {
+    if (capture.sent) continue;
+    capture.sent = true;
+    int captureId = id;
+    capture.timer = Timer(captureTimeoutSeconds(), life_.guard([this, captureId] {
+      endCapture(captureId, std::nullopt,
+                 errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
+                             "The page could not be captured within " +
+                                 secondsText(captureTimeoutSeconds()) + " seconds (timed out)."));
+    }));
+    // Without a clip the capture is the viewport: what the view shows, also
+    // when the page has scrolled (a #fragment, a script).
+    browser_->send(
+        "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}}, sessionId_,
+        life_.guard([this, captureId](const Json& result, const Json* error) {
+          std::optional<Image> image;
+          std::string data = textField(result, "data");
+          if (!error && !data.empty()) image = Image::decode(decodeBase64Text(data));
+          endCapture(
+              captureId, std::move(image),
+              errorForURL(-2, error ? "The page cannot be captured: " + textField(*error, "message")
+                                    : "The page's capture cannot be read."));
+        }));
   }
-  ++pendingCaptures_;
-  Json clip = {
-      {"x", rect.x}, {"y", 0}, {"width", rect.width}, {"height", rect.height}, {"scale", 1}};
-  WebEngine::instance().send(
-      "Page.captureScreenshot", {{"format", "png"}, {"clip", clip}, {"optimizeForSpeed", true}},
-      sessionId_, [this, done](const Json& result, const Json* error) {
-        --pendingCaptures_;
-        std::optional<Image> image;
-        if (!error && result.contains("data") && result["data"].is_string()) {
-          image = Image::decode(decodeBase64(result["data"].get<std::string>()));
-        }
-        done(std::move(image));
-        afterCallback();
-      });
 }
+
+void WebView::Page::endCapture(int id, std::optional<Image> image, const ErrorValue& error) {
+  auto it = captures_.find(id);
+  if (it == captures_.end()) return;
+  CaptureHandler done = std::move(it->second.done);
+  captures_.erase(it);
+  done(std::move(image), error);
+  afterCallback();
+}
+
+// ---- closing -------------------------------------------------------------------
 
 void WebView::Page::afterCallback() {
-  if (phase_ == Phase::Closed || phase_ == Phase::Idle || pendingCaptures_ > 0) return;
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed || !captures_.empty()) return;
   WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
   if (delegate && delegate->webViewMayClose(view_)) close();
 }
@@ -448,15 +494,19 @@ void WebView::Page::afterCallback() {
 void WebView::Page::close() {
   Phase previous = phase_;
   phase_ = Phase::Closed;
-  pageTimer_.cancel();
-  iconTimer_.cancel();
-  finishing_ = false;
+  deadline_.cancel();
+  favicon_.reset();
+  settling_ = false;
   loadingFrames_.clear();
-  auto& engine = WebEngine::instance();
-  if (previous == Phase::Open || previous == Phase::Opening) {
-    if (!targetId_.empty()) engine.send("Target.closeTarget", {{"targetId", targetId_}});
-  }
-  engine.release(this);
+  for (auto& [id, capture] : captures_) capture.timer.cancel();
+  if (browser_ && (previous == Phase::Open || previous == Phase::Opening) && !targetId_.empty())
+    browser_->send("Target.closeTarget", {{"targetId", targetId_}});
+  browser_ = nullptr;
+  engine_.release(this);
+}
+
+ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {
+  return chromium::loadError(code, description, url_);
 }
 
 }  // namespace platform

@@ -1,12 +1,23 @@
-// The engine's side of a WebView: one browser page (target) of the shared
-// context, its DevTools sessions, and the translation of protocol events into
-// the view's callbacks.
+// The engine's side of a WebView: one browser page (target) in the shared
+// private context, its DevTools sessions (the page's own and one per
+// out-of-process frame), and the translation of protocol events into the
+// view's callbacks. Events are dispatched by domain to small handlers.
+//
+// Lifecycle: queued for a slot -> opening (target made and attached) -> open:
+// loading until every frame has stopped, then settling (the site icon is
+// looked up) before the finish is told; captures are served once the page
+// has settled. One deadline covers opening, loading and settling; each
+// capture has its own bound. A page whose browser quits is loaded once more
+// in a new browser.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 
+#include "platform/chromium/favicon_loader.h"
 #include "platform/chromium/web_engine.h"
+#include "platform/lifeline.h"
 #include "platform/run_loop.h"
 #include "platform/web_view.h"
 
@@ -14,7 +25,9 @@ namespace platform {
 
 class WebView::Page : public chromium::EnginePage, public AuthenticationChallengeSender {
  public:
-  explicit Page(WebView& view) : view_(view) {}
+  Page(WebView& view, chromium::WebEngine& engine) : view_(view), engine_(engine) {}
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
   ~Page() override;
 
   void setFrame(Rect frame) { frame_ = frame; }
@@ -25,11 +38,13 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void setWantsIcon(bool wants) { wantsIcon_ = wants; }
   void load(const std::string& url);
   bool isLoading() const;
-  void capture(Rect rect, std::function<void(std::optional<Image>)> done);
+  void capture(CaptureHandler done);
 
   // chromium::EnginePage
-  void open() override;
-  void engineFailed(const std::string& reason) override;
+  void open(chromium::Browser& browser) override;
+  void engineFailed(const ErrorValue& error) override;
+  void browserLost() override;
+  void engineShutDown() override;
   void handleEvent(const std::string& method, const chromium::Json& params,
                    const std::string& sessionId) override;
   bool ownsFrame(const std::string& frameId) const override;
@@ -41,25 +56,54 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
  private:
   enum class Phase { Idle, Queued, Opening, Open, Closed };
   struct Request {
-    std::string url, type, frameId;
+    std::string url, frameId;
+  };
+  struct PendingCapture {
+    CaptureHandler done;
+    bool sent = false;
+    Timer timer;
   };
 
+  // Opening and navigating.
+  void onTargetCreated(const chromium::Json& result, const chromium::Json* error);
+  void onAttached(const chromium::Json& result, const chromium::Json* error);
   void setUpSession(const std::string& sessionId, bool isMainSession);
-  void navigate();
   void onNavigated(const chromium::Json& result, const chromium::Json* error);
+
+  // Events by domain.
+  void onPageEvent(const std::string& method, const chromium::Json& params,
+                   const std::string& sessionId);
+  void onNetworkEvent(const std::string& method, const chromium::Json& params);
+  void onTargetEvent(const std::string& method, const chromium::Json& params);
   void onFrameStarted(const std::string& frameId);
   void onFrameStopped(const std::string& frameId);
-  void checkFinished();
-  void beginFinishing();
-  void fetchIconBody();
-  void completeFinishing(std::optional<Image> icon);
+  void onDocumentFailed(const Request& request, const chromium::Json& params);
+
+  // Settling: every frame has stopped; the icon is looked up, then the
+  // finish is told.
+  void checkSettled();
+  void beginSettling();
+  void finishSettling(chromium::SharedImage icon);
+
+  // Failures.
+  void reportFailure(const ErrorValue& error, bool provisional, const WebFrame& frame);
   void failMainFrame(const ErrorValue& error, bool provisional);
-  void onPageTimeout();
+  void failForGood(const ErrorValue& error);
+  void onDeadline();
+
+  // Captures.
+  void sendCaptures();
+  void endCapture(int id, std::optional<Image> image, const ErrorValue& error);
+
   void afterCallback();
   void close();
+  void resetForRetry();
+  ErrorValue errorForURL(int code, const std::string& description) const;
   WebFrame mainFrame() const { return WebFrame{mainFrameId_, true}; }
 
   WebView& view_;
+  chromium::WebEngine& engine_;
+  chromium::Browser* browser_ = nullptr;
   Rect frame_{0, 0, 700, 700};
   WebViewDelegate* frameDelegate_ = nullptr;
   WebViewDelegate* resourceDelegate_ = nullptr;
@@ -70,13 +114,17 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   Phase phase_ = Phase::Idle;
   std::string targetId_, sessionId_, mainFrameId_;
   std::set<std::string> childSessions_, knownFrames_, loadingFrames_;
-  std::map<std::string, Request> requests_;
-  bool mainStopped_ = false, mainFailed_ = false, finishing_ = false, finishDelivered_ = false;
-  std::string iconRequestId_;
-  int iconStatus_ = 0;
-  bool iconLoaded_ = false, iconFailed_ = false, iconFetching_ = false;
-  Timer pageTimer_, iconTimer_;
-  int pendingCaptures_ = 0;
+  std::map<std::string, Request> documentRequests_;
+  bool mainStopped_ = false, mainFailed_ = false;
+  bool settling_ = false;
+  bool finishDelivered_ = false;  // the delegate was told the page finished
+  bool attemptSettled_ = false;   // this attempt (browser) has settled
+  bool retried_ = false;
+  std::unique_ptr<chromium::FaviconLoader> favicon_;
+  Timer deadline_;
+  std::map<int, PendingCapture> captures_;
+  int nextCapture_ = 1;
+  Lifeline life_;
 };
 
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/chromium/net_errors.h"
+#include "platform/run_loop.h"
+
 namespace platform::chromium {
 
 namespace {
@@ -12,6 +15,8 @@ namespace {
 // Pages loading at once. Eight gave the best time for 100 pages within the
 // memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
+// New browsers started in one run after the first, before the engine gives up.
+constexpr int MAX_RESTARTS = 16;
 
 size_t maxPagesFromEnvironment() {
   if (const char* text = std::getenv("SNAPGLYPH_MAX_PAGES")) {
@@ -28,6 +33,10 @@ gboolean onTerminatingSignal(gpointer signalNumber) {
   return G_SOURCE_REMOVE;
 }
 
+void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
+  pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
+}
+
 }  // namespace
 
 WebEngine& WebEngine::instance() {
@@ -37,176 +46,128 @@ WebEngine& WebEngine::instance() {
 
 WebEngine::WebEngine() : maxPages_(maxPagesFromEnvironment()) {}
 
-void WebEngine::enqueue(EnginePage* page) {
-  queue_.push_back(page);
-  if (state_ == State::Stopped) start();
-  if (state_ == State::Failed) {
-    std::string reason = failure_;
-    deferCall([this, page, reason] {
-      if (std::find(queue_.begin(), queue_.end(), page) == queue_.end()) return;
-      queue_.erase(std::find(queue_.begin(), queue_.end(), page));
-      page->engineFailed(reason);
-    });
-    return;
+void WebEngine::enqueue(EnginePage* page, bool again) {
+  if (again)
+    queue_.push_front(page);
+  else
+    queue_.push_back(page);
+  switch (state_) {
+    case State::Stopped:
+      startBrowser();
+      break;
+    case State::Failed:
+      failQueuedPages();
+      break;
+    case State::Ready:
+      pump();
+      break;
+    case State::Starting:
+      break;
   }
-  pump();
 }
 
 void WebEngine::loadFinished(EnginePage* page) {
   size_t before = loading_.size();
-  loading_.erase(std::remove(loading_.begin(), loading_.end(), page), loading_.end());
+  erase(loading_, page);
   if (loading_.size() != before) pump();
 }
 
 void WebEngine::release(EnginePage* page) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
-  active_.erase(std::remove(active_.begin(), active_.end(), page), active_.end());
-  loading_.erase(std::remove(loading_.begin(), loading_.end(), page), loading_.end());
-  for (auto it = sessions_.begin(); it != sessions_.end();)
-    it = it->second == page ? sessions_.erase(it) : std::next(it);
+  erase(open_, page);
+  erase(loading_, page);
+  if (browser_) browser_->detach(page);
   pump();
 }
 
 void WebEngine::pump() {
-  if (state_ != State::Ready) return;
-  while (!queue_.empty() && loading_.size() < maxPages_ && active_.size() < 2 * maxPages_) {
+  if (state_ != State::Ready || !browser_) return;
+  while (!queue_.empty() && loading_.size() < maxPages_) {
     EnginePage* page = queue_.front();
     queue_.pop_front();
-    active_.push_back(page);
+    open_.push_back(page);
     loading_.push_back(page);
-    page->open();
+    browser_->attach(page);
+    page->open(*browser_);
   }
 }
 
-void WebEngine::start() {
+void WebEngine::startBrowser() {
   state_ = State::Starting;
-  process_ = std::make_unique<BrowserProcess>();
-  std::string reason;
-  if (!process_->start(&reason)) {
-    fail(reason, true);
-    return;
-  }
   static bool signalsInstalled = false;
   if (!signalsInstalled) {
     signalsInstalled = true;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
       g_unix_signal_add(sig, onTerminatingSignal, GINT_TO_POINTER(sig));
   }
-  connection_ = std::make_unique<DevToolsConnection>(
-      process_->takeMessageFd(), process_->takeCommandFd(),
-      [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
-      [this] {
-        if (state_ == State::Starting || state_ == State::Ready)
-          fail("the browser exited", state_ == State::Starting);
-      });
-  send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
-       [this](const Json& result, const Json* error) {
-         if (error || !result.contains("browserContextId")) {
-           fail(error ? error->value("message", "no browser context") : "no browser context", true);
-           return;
-         }
-         contextId_ = result["browserContextId"].get<std::string>();
-         onReady();
-       });
+  browser_ = std::make_unique<Browser>(Browser::Callbacks{
+      [this] { onBrowserReady(); },
+      [this](const std::string& reason, bool atStart) { onBrowserFailed(reason, atStart); },
+      [this](const std::string& text) { note(text); }});
+  browser_->start();
 }
 
-void WebEngine::onReady() {
-  send("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"browserContextId", contextId_}});
-  // Every request pauses at the browser so that credential requests reach us
-  // (out-of-process frames included); paused requests are continued at once.
-  send("Fetch.enable",
-       {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}, "",
-       [this](const Json&, const Json*) {
-         if (state_ != State::Starting) return;
-         state_ = State::Ready;
-         pump();
-       });
+void WebEngine::onBrowserReady() {
+  state_ = State::Ready;
+  everReady_ = true;
+  pump();
 }
 
-void WebEngine::fail(const std::string& reason, bool atStart) {
-  State previous = state_;
-  state_ = State::Failed;
-  failure_ =
-      atStart ? "Cannot start the web browser: " + reason : "The web browser quit unexpectedly";
-  if (failureReporter_)
-    failureReporter_(previous == State::Starting || atStart, reason,
-                     process_ ? process_->logTail() : std::string());
-  if (connection_ && !connection_->closed()) connection_->close();
-  std::vector<EnginePage*> affected(active_.begin(), active_.end());
-  affected.insert(affected.end(), queue_.begin(), queue_.end());
-  active_.clear();
+void WebEngine::onBrowserFailed(const std::string& reason, bool atStart) {
+  if (failureReporter_) failureReporter_(atStart && !everReady_, reason, browser_->logTail());
+  // Nothing may use the old browser any more: its pages, its icon fetches.
+  std::vector<EnginePage*> lost = open_;
+  open_.clear();
   loading_.clear();
-  queue_.clear();
-  sessions_.clear();
-  std::string message = failure_;
-  for (EnginePage* page : affected) page->engineFailed(message);
+  faviconCache_.abandonFetches();
+  browser_.reset();
+  if (atStart || restarts_ >= MAX_RESTARTS) {
+    state_ = State::Failed;
+    failure_ = loadError(
+        WEB_ERROR_BROWSER_UNAVAILABLE,
+        everReady_ ? "The web browser quit and could not be started again (" + reason + ")"
+                   : "Cannot start the web browser (" + reason + ")",
+        "");
+  } else {
+    note("the web browser quit (" + reason + "); starting a new one");
+    state_ = State::Starting;  // pages that try again only queue up meanwhile
+  }
+  for (EnginePage* page : lost) page->browserLost();
+  if (state_ == State::Failed) {
+    failQueuedPages();
+  } else if (!queue_.empty()) {
+    ++restarts_;
+    startBrowser();
+  } else {
+    state_ = State::Stopped;
+  }
 }
 
-void WebEngine::send(const std::string& method, Json params, const std::string& sessionId,
-                     DevToolsConnection::ReplyHandler reply) {
-  if (!connection_) {
-    if (reply) {
-      Json error = {{"message", "no browser"}};
-      deferCall([reply, error] { reply(Json::object(), &error); });
+void WebEngine::failQueuedPages() {
+  // From the main loop, like every other callback; pages destroyed meanwhile
+  // have left the queue.
+  deferCall([this] {
+    while (state_ == State::Failed && !queue_.empty()) {
+      EnginePage* page = queue_.front();
+      queue_.pop_front();
+      page->engineFailed(failure_);
     }
-    return;
-  }
-  connection_->send(method, std::move(params), sessionId, std::move(reply));
-}
-
-void WebEngine::registerSession(const std::string& sessionId, EnginePage* page) {
-  sessions_[sessionId] = page;
-}
-
-void WebEngine::unregisterSession(const std::string& sessionId) {
-  sessions_.erase(sessionId);
-}
-
-void WebEngine::cancelAuth(const std::string& requestId) {
-  send("Fetch.continueWithAuth",
-       {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
-}
-
-void WebEngine::onEvent(const std::string& method, const Json& params,
-                        const std::string& sessionId) {
-  if (!sessionId.empty()) {
-    auto it = sessions_.find(sessionId);
-    if (it != sessions_.end()) it->second->handleEvent(method, params, sessionId);
-    return;
-  }
-  if (method == "Fetch.requestPaused") {
-    send("Fetch.continueRequest", {{"requestId", params.value("requestId", "")}});
-  } else if (method == "Fetch.authRequired") {
-    std::string requestId = params.value("requestId", "");
-    std::string frameId = params.value("frameId", "");
-    std::string url = params.contains("request") ? params["request"].value("url", "") : "";
-    for (EnginePage* page : active_) {
-      if (page->ownsFrame(frameId)) {
-        page->handleAuthRequired(requestId, url);
-        return;
-      }
-    }
-    cancelAuth(requestId);
-  }
+  });
 }
 
 void WebEngine::shutdown() {
-  if (connection_ && !connection_->closed()) {
-    connection_->send("Browser.close", Json::object());
-  }
-  // Closing the pipe ends the browser too, should it miss Browser.close.
-  state_ = State::Stopped;  // what follows is no failure
-  connection_.reset();
-  if (process_) {
-    process_->stop(3.0);
-    process_.reset();
-  }
   state_ = State::Stopped;
+  std::vector<EnginePage*> pages = open_;
+  pages.insert(pages.end(), queue_.begin(), queue_.end());
+  open_.clear();
   queue_.clear();
-  active_.clear();
+  for (EnginePage* page : pages) page->engineShutDown();
+  faviconCache_.abandonFetches();
+  if (browser_) browser_->shutdown();
+  browser_.reset();
+  queue_.clear();
+  open_.clear();
   loading_.clear();
-  sessions_.clear();
-  contextId_.clear();
 }
 
 }  // namespace platform::chromium

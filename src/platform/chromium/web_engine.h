@@ -1,88 +1,89 @@
-// The run's browser engine: one headless Chromium, started lazily for the
-// first page, with one private (non-persistent) browser context shared by all
-// pages. At most K pages load at once, and at most 2K are open (loaded pages
-// waiting for their capture or delay count only there); the others wait in
-// order for a slot.
+// The run's browser engine: a headless Chromium started lazily for the first
+// page, and the scheduling of pages onto it. At most K pages load at once
+// (SNAPGLYPH_MAX_PAGES); the others wait in order for a slot, and a loaded
+// page gives its slot back while it waits for its capture or delay. When the
+// browser quits during the run a new one is started and every page that was
+// open in it gets one more try. The run's favicon cache lives here too.
 #pragma once
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/chromium/browser_process.h"
-#include "platform/chromium/devtools_connection.h"
+#include "platform/chromium/browser.h"
+#include "platform/chromium/favicon_cache.h"
+#include "platform/error_value.h"
 
 namespace platform::chromium {
 
 // The engine's view of one page (implemented by WebView::Page).
-class EnginePage {
+class EnginePage : public BrowserClient {
  public:
-  virtual ~EnginePage() = default;
-  // A slot is free and the browser is ready: create the page and load it.
-  virtual void open() = 0;
-  // The browser could not be started or has gone away.
-  virtual void engineFailed(const std::string& reason) = 0;
-  virtual void handleEvent(const std::string& method, const Json& params,
-                           const std::string& sessionId) = 0;
-  // Whether the frame belongs to this page.
-  virtual bool ownsFrame(const std::string& frameId) const = 0;
-  // A server asks for credentials for a request of this page.
-  virtual void handleAuthRequired(const std::string& requestId, const std::string& url) = 0;
+  // A slot is free and the browser ready: create the page and load it.
+  virtual void open(Browser& browser) = 0;
+  // No browser can be had: the page fails with the error.
+  virtual void engineFailed(const ErrorValue& error) = 0;
+  // The browser the page was open in has gone away (it is already detached):
+  // the page asks for a slot again or fails.
+  virtual void browserLost() = 0;
+  // The engine has shut its browser down: the page closes without a callback.
+  virtual void engineShutDown() = 0;
 };
 
 class WebEngine {
  public:
   static WebEngine& instance();
 
-  // Asks for a slot; open() is called when the page may load.
-  void enqueue(EnginePage* page);
+  // Asks for a slot; open() follows when the page may load. A page that
+  // asks again after losing its browser goes to the front.
+  void enqueue(EnginePage* page, bool again = false);
   // The page has finished loading (or failed): another may start loading,
   // while this one stays open for its capture.
   void loadFinished(EnginePage* page);
-  // Gives the page's slot back (or takes it out of the queue).
+  // The page no longer needs its slot (closed, or destroyed).
   void release(EnginePage* page);
 
-  void send(const std::string& method, Json params, const std::string& sessionId = "",
-            DevToolsConnection::ReplyHandler reply = {});
-  void registerSession(const std::string& sessionId, EnginePage* page);
-  void unregisterSession(const std::string& sessionId);
-  const std::string& browserContextId() const { return contextId_; }
-
-  // Refuses a credentials request (the request goes on without them).
-  void cancelAuth(const std::string& requestId);
+  FaviconCache& faviconCache() { return faviconCache_; }
 
   // Closes the browser and removes its profile; later pages start a new one.
   void shutdown();
 
-  // Told once when the browser cannot start (atStart) or goes away, with the
-  // reason and the end of the browser's own output.
+  // Told when the browser cannot start (atStart) or quits during the run,
+  // with the reason and the end of the browser's own output.
   using FailureReporter =
       std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>;
   void setFailureReporter(FailureReporter reporter) { failureReporter_ = std::move(reporter); }
+  // Receives notes for verbose output (malformed browser messages, restarts).
+  void setNoteHandler(std::function<void(const std::string&)> handler) {
+    noteHandler_ = std::move(handler);
+  }
+  void note(const std::string& text) const {
+    if (noteHandler_) noteHandler_(text);
+  }
 
  private:
   enum class State { Stopped, Starting, Ready, Failed };
   WebEngine();
-  void start();
-  void onReady();
-  void fail(const std::string& reason, bool atStart);
+  void startBrowser();
+  void onBrowserReady();
+  void onBrowserFailed(const std::string& reason, bool atStart);
+  void failQueuedPages();
   void pump();
-  void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
 
   State state_ = State::Stopped;
   size_t maxPages_;
-  std::unique_ptr<BrowserProcess> process_;
-  std::unique_ptr<DevToolsConnection> connection_;
-  std::string contextId_;
+  int restarts_ = 0;
+  bool everReady_ = false;
+  std::unique_ptr<Browser> browser_;
   std::deque<EnginePage*> queue_;
-  std::vector<EnginePage*> active_;   // open pages
+  std::vector<EnginePage*> open_;     // pages open in the browser
   std::vector<EnginePage*> loading_;  // the open pages still loading
-  std::map<std::string, EnginePage*> sessions_;
-  std::string failure_;
+  ErrorValue failure_;
+  FaviconCache faviconCache_;
   FailureReporter failureReporter_;
+  std::function<void(const std::string&)> noteHandler_;
 };
 
 }  // namespace platform::chromium

@@ -1,0 +1,141 @@
+// Site icons and captures on real pages: icons found through the page's
+// links or /favicon.ico, each fetched once per run; ICO files decoded by
+// their own directory; the capture showing what the view shows.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "iconify/base64.h"
+#include "support/iconify_fixture.h"
+
+namespace {
+
+const platform::Rgba YELLOW{255, 255, 0, 255};
+
+class PageIcons : public IconifyTest {
+ protected:
+  // Serves body under path (an empty body: 404) and counts the tool's own
+  // requests for it. Chromium's own icon requests, which it makes for every
+  // page, are asked for as images; the tool's are not.
+  void serveCounted(const std::string& path, const std::string& body, const std::string& type) {
+    server.routes().Get(
+        path, [this, path, body, type](const httplib::Request& req, httplib::Response& res) {
+          if (req.get_header_value("Sec-Fetch-Dest") != "image") {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++requests[path];
+          }
+          if (body.empty())
+            res.status = 404;
+          else
+            res.set_content(body, type.c_str());
+        });
+  }
+  int requestsFor(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return requests[path];
+  }
+
+  std::mutex mutex;
+  std::map<std::string, int> requests;
+};
+
+}  // namespace
+
+TEST_F(PageIcons, EachIconUrlIsRequestedOncePerRunWhetherItExistsOrNot) {
+  serveCounted("/favicon.ico", "", "");
+  serveCounted("/shared.png", solidPng(64, 64, 0, 0, 255), "image/png");
+  const int pages = 6;
+  for (int i = 0; i < pages; ++i) {
+    std::string n = std::to_string(i);
+    serve("/plain" + n, solidPage("rgb(0,160,0)"));
+    serve("/linked" + n, solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/shared.png\">"));
+  }
+  server.start();
+  for (int i = 0; i < pages; ++i) {
+    std::string n = std::to_string(i);
+    writeWebloc(dir / ("plain" + n + ".webloc"), server.url("/plain" + n));
+    writeWebloc(dir / ("linked" + n + ".webloc"), server.url("/linked" + n));
+  }
+  ProgramResult r = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(countLines(r.out, " -> done: "), 2 * pages);
+  EXPECT_EQ(countLines(r.out, " -> got a favicon."), pages);
+  EXPECT_EQ(requestsFor("/favicon.ico"), 1);
+  EXPECT_EQ(requestsFor("/shared.png"), 1);
+  for (int i = 0; i < pages; ++i) {
+    std::string n = std::to_string(i);
+    auto plain = customIconByGio(dir / ("plain" + n + ".webloc"));
+    auto linked = customIconByGio(dir / ("linked" + n + ".webloc"));
+    ASSERT_TRUE(plain && linked);
+    expectPageAndFavicon(*plain, PAGE_GREEN, std::nullopt);
+    expectPageAndFavicon(*linked, PAGE_GREEN, ICON_BLUE);
+  }
+}
+
+TEST_F(PageIcons, DataAndIcoIconsAndBrokenOnesWithoutNoise) {
+  std::string dataIcon = "data:image/png;base64," + *base64Encoding([] {
+                           std::string png = solidPng(16, 16, 255, 0, 0);
+                           return ByteBuffer(png.begin(), png.end());
+                         }());
+  serve("/data", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"" + dataIcon + "\">"));
+  serve("/mixed", solidPage("rgb(0,160,0)", "<link rel=\"shortcut icon\" href=\"/mixed.ico\">"));
+  serve("/mixed.ico",
+        icoFile({{16, RED, false}, {32, RED, false}, {48, ICON_BLUE, false}, {256, YELLOW, true}}),
+        "image/x-icon");
+  serve("/pngs", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/pngs.ico\">"));
+  serve("/pngs.ico", icoFile({{256, ICON_BLUE, true}, {16, RED, true}}), "image/x-icon");
+  std::string cut = icoFile({{16, RED, false}, {256, YELLOW, true}});
+  serve("/cut", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/cut.ico\">"));
+  serve("/cut.ico", cut.substr(0, cut.size() / 2), "image/x-icon");
+  serve("/noise", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/noise.png\">"));
+  serve("/noise.png", std::string("\x89PNG\r\n\x1a\n broken ") + std::string(5000, '\xff'),
+        "image/png");
+  server.routes().Get("/favicon.ico",
+                      [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.start();
+  for (const char* name : {"data", "mixed", "pngs", "cut", "noise"})
+    writeWebloc(dir / (std::string(name) + ".webloc"), server.url(std::string("/") + name));
+
+  ProgramResult r = snapGlyph({"-v", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(countLines(r.out, " -> done: "), 5);
+  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);
+  const std::pair<const char*, std::optional<platform::Rgba>> expected[] = {
+      {"data", RED},
+      {"mixed", ICON_BLUE},
+      {"pngs", ICON_BLUE},
+      {"cut", std::nullopt},
+      {"noise", std::nullopt}};
+  for (const auto& [name, colour] : expected) {
+    SCOPED_TRACE(name);
+    auto icon = customIconByGio(dir / (std::string(name) + ".webloc"));
+    ASSERT_TRUE(icon);
+    expectPageAndFavicon(*icon, PAGE_GREEN, colour);
+  }
+}
+
+TEST_F(PageIcons, TheCaptureShowsThePartOfThePageTheViewShows) {
+  serve("/long", page("<div style=\"height:2000px;background:rgb(255,0,0)\"></div>"
+                      "<div id=\"bottom\" style=\"height:2000px;background:rgb(0,0,255)\"></div>"));
+  serve("/scrolls", page("<div style=\"height:300px;background:rgb(255,0,0)\"></div>"
+                         "<div style=\"height:3000px;background:rgb(0,160,0)\"></div>"
+                         "<script>scrollTo(0, 300)</script>"));
+  server.start();
+  writeWebloc(dir / "top.webloc", server.url("/long"));
+  writeWebloc(dir / "bottom.webloc", server.url("/long#bottom"));
+  writeWebloc(dir / "scrolls.webloc", server.url("/scrolls"));
+
+  ProgramResult r = snapGlyph({"-ni", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  const std::pair<const char*, platform::Rgba> expected[] = {
+      {"top", RED}, {"bottom", ICON_BLUE}, {"scrolls", PAGE_GREEN}};
+  for (const auto& [name, colour] : expected) {
+    SCOPED_TRACE(name);
+    auto icon = customIconByGio(dir / (std::string(name) + ".webloc"));
+    ASSERT_TRUE(icon);
+    // The whole screenshot square, top rows included.
+    for (int y : {33, 100, 200, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), colour)) << y;
+  }
+}
