@@ -312,6 +312,13 @@ TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
   EXPECT_EQ(countLines(r.err, "Error: cannot start the web browser"), 1) << r.err;
   EXPECT_NE(r.err.find("Install the package chromium, or set CHROME_PATH"), std::string::npos);
   EXPECT_EQ(countLines(r.err, " -> FAIL: "), 2) << r.err;
+
+  // Failures arrive from the run loop like every other outcome: after every
+  // worker has started.
+  ProgramResult merged =
+      runProgram({"/bin/sh", "-c", "exec \"$0\" -v \"$1\" 2>&1", snapGlyphBinary(), dir.path()},
+                 options({{"CHROME_PATH", dir / "no-such-browser"}}));
+  EXPECT_LT(merged.out.rfind("start: "), merged.out.find(" -> FAIL: ")) << merged.out;
 }
 
 TEST_F(Iconify, AnInterruptedRunLeavesNoBrowserBehind) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -87,7 +88,33 @@ void finishLoading() {
 
 }  // namespace
 
+// Messages that break the protocol's types, sent between the real ones when
+// FAKE_BROWSER_MALFORMED is set: the tool must drop or survive each.
+void emitMalformed() {
+  for (
+      const char* text : {
+          R"({"id":"7","result":{}})",
+          R"({"id":123456,"result":"text"})",
+          R"({"id":123457,"error":[1]})",
+          R"({"method":"Page.frameStartedLoading","params":[1,2],"sessionId":"S"})",
+          R"({"method":"Page.frameStoppedLoading","params":{"frameId":"T"},"sessionId":5})",
+          R"({"method":7,"params":{}})",
+          R"({"method":"Page.frameNavigated","params":{"frame":"not an object"},"sessionId":"S"})",
+          R"({"method":"Page.frameStoppedLoading","params":{"frameId":{"id":"T"}},"sessionId":"S"})",
+          R"({"method":"Target.attachedToTarget","params":{"sessionId":5,"targetInfo":[]},"sessionId":"S"})",
+          R"({"method":"Network.loadingFailed","params":{"requestId":["R1"],"canceled":"yes"},"sessionId":"S"})",
+          R"({"method":"Fetch.authRequired","params":{"requestId":1,"request":"x"}})",
+          R"(["not","an","object"])",
+          R"({"unterminated":)",
+      }) {
+    std::string message = std::string(text) + '\0';
+    if (::write(4, message.data(), message.size()) <= 0) ::_exit(1);
+  }
+}
+
 int main() {
+  bool malformed = std::getenv("FAKE_BROWSER_MALFORMED") != nullptr;
+  int malformedRounds = 0;
   enum { Blank, Loading, Loaded } state = Blank;  // a capture before Loaded shows a white page
   int64_t finishAtMs = 0;
   std::string buffer;
@@ -146,5 +173,6 @@ int main() {
       return 0;
     }
     emit(reply);
+    if (malformed && malformedRounds++ < 3) emitMalformed();
   }
 }

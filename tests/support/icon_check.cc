@@ -15,6 +15,10 @@ std::string customIconUriByGio(const std::string& path) {
   return r.out.substr(at + key.size(), end - at - key.size());
 }
 
+void unsetCustomIconByGio(const std::string& path) {
+  runProgram({"/usr/bin/gio", "set", "-t", "unset", path, "metadata::custom-icon"});
+}
+
 std::optional<platform::Image> customIconByGio(const std::string& path) {
   std::string uri = customIconUriByGio(path);
   if (uri.empty()) return std::nullopt;

@@ -9,6 +9,9 @@
 // The value of metadata::custom-icon as `gio info` reports it ("" when unset).
 std::string customIconUriByGio(const std::string& path);
 
+// Removes the file's custom icon attribute, as a user would with `gio set`.
+void unsetCustomIconByGio(const std::string& path);
+
 // The icon image stored for the file, decoded; absent when none is set.
 std::optional<platform::Image> customIconByGio(const std::string& path);
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -130,6 +129,22 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOpti
   return program.wait();
 }
 
+namespace {
+// A /proc file's text; "" when the process has gone meanwhile (reading the
+// file of an ended process fails with ESRCH, which iostreams turn into an
+// exception).
+std::string readProcFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
+}
+}  // namespace
+
 void adoptOrphans() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
@@ -144,8 +159,7 @@ std::vector<pid_t> childProcesses() {
   while (dirent* entry = ::readdir(proc)) {
     pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string line = readProcFile(std::string("/proc/") + entry->d_name + "/stat");
     size_t close = line.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;
@@ -153,6 +167,31 @@ std::vector<pid_t> childProcesses() {
     if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
         parent == ::getpid() && state != 'Z')
       found.push_back(pid);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& argument) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::string base = std::string("/proc/") + entry->d_name;
+    std::string line = readProcFile(base + "/stat");
+    size_t close = line.rfind(')');
+    char state = 0;
+    int ppid = 0;
+    if (close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent ||
+        state == 'Z')
+      continue;
+    std::string args = readProcFile(base + "/cmdline");
+    for (char& c : args)
+      if (c == '\0') c = ' ';
+    if (args.find(argument) != std::string::npos) found.push_back(pid);
   }
   ::closedir(proc);
   return found;

@@ -51,3 +51,7 @@ std::string snapGlyphBinary();
 void adoptOrphans();
 // Ids of the live (not yet reaped) child processes of this process.
 std::vector<pid_t> childProcesses();
+
+// Ids of the live child processes of parent whose command line holds the
+// argument (for example the browser of a snapGlyph run).
+std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& argument);

@@ -80,3 +80,41 @@ TEST(DevToolsConnection, MatchesRepliesToCommandsAndRoutesEventsBySession) {
   EXPECT_TRUE(closed);
   ::close(fromUs[0]);
 }
+
+// Messages whose members have other types than the protocol gives them are
+// dropped, with a note, before anything reads them.
+TEST(DevToolsConnection, MessagesOfTheWrongShapeAreDroppedWithANote) {
+  int toUs[2], fromUs[2];
+  ASSERT_EQ(::pipe(toUs), 0);
+  ASSERT_EQ(::pipe(fromUs), 0);
+  std::vector<std::string> events, notes;
+  DevToolsConnection connection(
+      platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1]),
+      [&](const std::string& method, const Json&, const std::string& session) {
+        events.push_back(session + "|" + method);
+      },
+      [] {}, [&](const std::string& note) { notes.push_back(note); });
+  int replies = 0;
+  connection.send("A", Json::object(), "", [&](const Json&, const Json*) { ++replies; });
+  const char* malformed[] = {
+      R"({"id":"1","result":{}})",
+      R"({"id":1,"result":"text"})",
+      R"({"id":1,"error":[1]})",
+      R"({"id":1.5,"result":{}})",
+      R"({"method":7})",
+      R"({"method":"E","params":[1]})",
+      R"({"method":"E","sessionId":5})",
+      R"([1,2])",
+      R"({"truncated":)",
+  };
+  for (const char* text : malformed) connection.handleMessage(text);
+  EXPECT_EQ(notes.size(), std::size(malformed));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(replies, 0);
+  connection.handleMessage(R"({"id":1,"result":{}})");
+  connection.handleMessage(R"({"method":"E","params":{"x":1},"sessionId":"S"})");
+  EXPECT_EQ(replies, 1);
+  EXPECT_EQ(events, std::vector<std::string>{"S|E"});
+  ::close(toUs[1]);
+  ::close(fromUs[0]);
+}

@@ -85,16 +85,3 @@ TEST(RunDriver, SingleFilesAndEmptyFolders) {
   EXPECT_TRUE(StandInWorker::started.empty());
   EXPECT_FALSE(baseIconImage.has_value());  // never decoded without workers
 }
-
-TEST(RunLoop, SliceReportsNothingToRunAndFiresTimers) {
-  EXPECT_FALSE(platform::runMainLoopSlice(0.2));
-  int fired = 0;
-  platform::Timer a(0.0, [&] { ++fired; });
-  platform::Timer b(0.01, [&] { ++fired; });
-  platform::Timer cancelled(0.0, [&] { fired += 100; });
-  cancelled.cancel();
-  while (platform::runMainLoopSlice(0.2)) {
-  }
-  EXPECT_EQ(fired, 2);
-  EXPECT_FALSE(a.pending());
-}

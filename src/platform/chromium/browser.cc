@@ -82,14 +82,14 @@ void Browser::fail(const std::string& reason) {
 
 void Browser::send(const std::string& method, Json params, const std::string& sessionId,
                    ReplyHandler reply) {
-  if (!connection_) {
-    if (reply) {
-      deferCall([reply] {
-        Json error = {{"message", "no browser"}};
-        reply(Json::object(), &error);
-      });
-    }
-    return;
+  // Once the connection is gone no reply is told: the pages hear of it as a
+  // lost browser (and load again, or fail with their own error) instead.
+  if (!connection_) return;
+  if (reply) {
+    reply = [reply = std::move(reply)](const Json& result, const Json* error) {
+      if (error && isConnectionClosedError(*error)) return;
+      reply(result, error);
+    };
   }
   connection_->send(method, std::move(params), sessionId, std::move(reply));
 }

@@ -27,7 +27,15 @@ bool absentOr(const Json& message, const char* key, bool (Json::*isType)() const
   return it == message.end() || ((*it).*isType)();
 }
 
+constexpr const char* CONNECTION_CLOSED = "connection closed";
+
 }  // namespace
+
+bool isConnectionClosedError(const Json& error) {
+  auto message = error.find("message");
+  return error.is_object() && message != error.end() && message->is_string() &&
+         message->get<std::string>() == CONNECTION_CLOSED;
+}
 
 DevToolsConnection::DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
                                        std::function<void()> onClosed, NoteHandler onNote)
@@ -50,7 +58,7 @@ DevToolsConnection::~DevToolsConnection() {
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
                               ReplyHandler reply) {
   if (closed_) {
-    if (reply) answerLater(std::move(reply), "connection closed");
+    if (reply) answerLater(std::move(reply), CONNECTION_CLOSED);
     return;
   }
   int64_t id = nextId_++;
@@ -151,7 +159,7 @@ void DevToolsConnection::close() {
   writeFd_.reset();
   auto pending = std::move(pending_);
   pending_.clear();
-  for (auto& [id, reply] : pending) answerLater(std::move(reply), "connection closed");
+  for (auto& [id, reply] : pending) answerLater(std::move(reply), CONNECTION_CLOSED);
   if (onClosed_) onClosed_();
 }
 

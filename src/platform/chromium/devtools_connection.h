@@ -30,6 +30,9 @@ class CommandChannel {
                     ReplyHandler reply = {}) = 0;
 };
 
+// Whether an error reply says the connection closed before the answer came.
+bool isConnectionClosedError(const Json& error);
+
 class DevToolsConnection : public CommandChannel {
  public:
   using EventHandler = std::function<void(const std::string& method, const Json& params,

@@ -11,9 +11,8 @@ constexpr int READ_PIECE_BYTES = 1024 * 1024;
 }
 
 bool isTransientCommandError(const Json& error) {
-  std::string message = textField(error, "message");
-  return message == "connection closed" || message == "no browser" ||
-         message.find("Session with given id not found") != std::string::npos;
+  return isConnectionClosedError(error) ||
+         textField(error, "message").find("Session with given id not found") != std::string::npos;
 }
 
 std::shared_ptr<IconFetch> IconFetch::start(CommandChannel& channel, const std::string& sessionId,

@@ -199,9 +199,9 @@ void WebView::Page::onPageEvent(const std::string& method, const Json& params,
   } else if (method == "Page.frameStoppedLoading") {
     onFrameStopped(textField(params, "frameId"));
   } else if (method == "Page.frameAttached") {
-    knownFrames_.insert(textField(params, "frameId"));
+    addKnownFrame(textField(params, "frameId"));
   } else if (method == "Page.frameNavigated") {
-    knownFrames_.insert(textField(objectField(params, "frame"), "id"));
+    addKnownFrame(textField(objectField(params, "frame"), "id"));
   } else if (method == "Page.frameDetached") {
     if (loadingFrames_.erase(textField(params, "frameId"))) checkSettled();
   } else if (method == "Page.javascriptDialogOpening") {
@@ -252,7 +252,7 @@ void WebView::Page::onTargetEvent(const std::string& method, const Json& params)
     childSessions_.insert(child);
     browser_->registerSession(child, this);
     if (textField(info, "type") == "iframe") {
-      knownFrames_.insert(textField(info, "targetId"));
+      addKnownFrame(textField(info, "targetId"));
       setUpSession(child, false);
     } else {
       browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), child);
@@ -266,6 +266,7 @@ void WebView::Page::onTargetEvent(const std::string& method, const Json& params)
 }
 
 void WebView::Page::onFrameStarted(const std::string& frameId) {
+  if (frameId.empty()) return;
   knownFrames_.insert(frameId);
   loadingFrames_.insert(frameId);
   if (frameId == mainFrameId_) mainStopped_ = false;
@@ -425,8 +426,12 @@ void WebView::Page::resetForRetry() {
 
 // ---- credentials ---------------------------------------------------------------
 
+void WebView::Page::addKnownFrame(const std::string& frameId) {
+  if (!frameId.empty()) knownFrames_.insert(frameId);
+}
+
 bool WebView::Page::ownsFrame(const std::string& frameId) const {
-  return knownFrames_.count(frameId) > 0;
+  return !frameId.empty() && knownFrames_.count(frameId) > 0;
 }
 
 void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url) {

@@ -75,6 +75,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
                    const std::string& sessionId);
   void onNetworkEvent(const std::string& method, const chromium::Json& params);
   void onTargetEvent(const std::string& method, const chromium::Json& params);
+  void addKnownFrame(const std::string& frameId);
   void onFrameStarted(const std::string& frameId);
   void onFrameStopped(const std::string& frameId);
   void onDocumentFailed(const Request& request, const chromium::Json& params);

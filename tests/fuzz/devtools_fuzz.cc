@@ -1,0 +1,53 @@
+// libFuzzer target for the handling of browser messages: NUL-separated
+// messages go into a DevToolsConnection, whose replies answer the commands
+// of a favicon lookup (ids 1, 2, ... in the order it sends them) and whose
+// events are read field by field as the pages read them. Built with
+// -DSNAPGLYPH_FUZZ=ON and clang; run by hand, e.g.
+//   build-fuzz/tests/fuzz/devtools_fuzz -max_total_time=60
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/chromium/devtools_connection.h"
+#include "platform/chromium/favicon_loader.h"
+#include "platform/chromium/json_fields.h"
+
+using namespace platform::chromium;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return 0;
+  int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  {
+    DevToolsConnection connection(
+        platform::UniqueFd(pipeEnds[0]), platform::UniqueFd(sink),
+        [](const std::string& method, const Json& params, const std::string&) {
+          // What the page's handlers read of the events they take.
+          (void)method;
+          for (const char* key : {"frameId", "requestId", "sessionId", "type", "errorText"})
+            (void)textField(params, key);
+          (void)textField(objectField(params, "frame"), "id");
+          (void)textField(objectField(params, "request"), "url");
+          (void)textField(objectField(params, "targetInfo"), "type");
+          (void)boolField(params, "canceled");
+          (void)intField(objectField(params, "response"), "status");
+        },
+        [] {}, [](const std::string&) {});
+    FaviconCache cache;
+    FaviconLoader loader(connection, cache, "S", "F", [](SharedImage) {});
+    loader.start();
+    std::string input(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start <= input.size()) {
+      size_t end = input.find('\0', start);
+      if (end == std::string::npos) end = input.size();
+      connection.handleMessage(input.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  ::close(pipeEnds[1]);
+  return 0;
+}
