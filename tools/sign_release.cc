@@ -3,8 +3,9 @@
 //                                              and prints the public key (base64)
 //   snapglyph-sign public <secret-key-file>   prints the public key again
 //   snapglyph-sign sign <secret-key-file> <archive>
-//                                              prints the base64 signature of the
-//                                              archive's file name, "\n" and its bytes
+//                                              prints the base64 Ed25519ph signature
+//                                              of the archive's file name, "\n" and
+//                                              its bytes (read in pieces)
 // Keep the secret key file out of the repository and off the update site.
 #include <fcntl.h>
 #include <sodium.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "iconify/base64.h"
+#include "update/archive_signature.h"
 
 namespace {
 
@@ -72,20 +74,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command != "sign" || argc != 4) return usage();
-  std::ifstream in(argv[3], std::ios::binary);
-  if (!in) {
-    std::perror(argv[3]);
-    return 1;
-  }
-  std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The archive is signed under its own file name, which is the name the
+  // tool expects for the version it installs.
   std::string name = argv[3];
   name = name.substr(name.rfind('/') + 1);
-  std::string message = name + "\n" + archive;
   ByteBuffer signature(crypto_sign_BYTES);
-  crypto_sign_detached(signature.data(), nullptr,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       secret->data());
+  std::string reason;
+  bool signedIt = signArchive(name, argv[3], secret->data(), signature.data(), &reason);
   sodium_memzero(secret->data(), secret->size());
+  if (!signedIt) {
+    std::cerr << "snapglyph-sign: " << reason << "\n";
+    return 1;
+  }
   std::cout << *base64Encoding(signature) << "\n";
   return 0;
 }

@@ -8,13 +8,19 @@ using platform::TextRange;
 void replaceInMutableAttrStr(AttributedString* text, const std::optional<std::u16string>& search,
                              const AttributedString* replacement) {
   if (!text || !search || !replacement || search->empty()) return;
-  size_t start = 0;
-  while (true) {
-    size_t found = text->string().find(*search, start);
-    if (found == std::u16string::npos) return;
-    text->replaceCharactersInRange(TextRange{found, search->size()}, *replacement);
-    start = found + replacement->length();
+  // Built anew piece by piece, which keeps many replacements linear.
+  const std::u16string& chars = text->string();
+  size_t found = chars.find(*search);
+  if (found == std::u16string::npos) return;
+  AttributedString result;
+  size_t copied = 0;
+  for (; found != std::u16string::npos; found = chars.find(*search, copied)) {
+    result.appendSubstring(*text, TextRange{copied, found - copied});
+    result.appendAttributedString(*replacement);
+    copied = found + search->size();
   }
+  result.appendSubstring(*text, TextRange{copied, chars.size() - copied});
+  *text = std::move(result);
 }
 
 void wordWrapMutableAttrStr(AttributedString* text, unsigned width) {
@@ -22,12 +28,17 @@ void wordWrapMutableAttrStr(AttributedString* text, unsigned width) {
   const AttributedString fourSpaces(u"    ");
   replaceInMutableAttrStr(text, std::u16string(u"\t"), &fourSpaces);
 
-  const std::u16string snapshot = text->string();
+  AttributedString source = std::move(*text);
+  const std::u16string& snapshot = source.string();
   const size_t n = snapshot.size();
   const std::u16string prefixSet = u" \u2022";
   auto inPrefixSet = [&](char16_t c) { return prefixSet.find(c) != std::u16string::npos; };
 
-  size_t shift = 0;
+  // The wrapped text is built anew: the source up to each break, then the
+  // break, so the work stays linear in the length of the text.
+  AttributedString result;
+  size_t copied = 0;
+  bool broken = false;
   size_t col = 0, indent = 0;
   constexpr size_t NONE = static_cast<size_t>(-1);
   size_t brk = NONE;  // index in the snapshot of the line's break point
@@ -39,11 +50,13 @@ void wordWrapMutableAttrStr(AttributedString* text, unsigned width) {
           *strConcat<std::u16string>(std::u16string(u"\n"), {std::u16string(indent, u' ')});
       AttributedString plainBreak(breakText);
       bool atBreakPoint = brk != NONE;
-      if (atBreakPoint)
-        text->replaceCharactersInRange(TextRange{shift + brk, 1}, plainBreak);
-      else
-        text->replaceCharactersInRange(TextRange{shift + i, 0}, plainBreak);
-      shift += breakText.size() - (atBreakPoint ? 1 : 0);
+      // At a break point the space there gives way to the break; otherwise
+      // the break goes right before the character that overflows.
+      size_t breakAt = atBreakPoint ? brk : i;
+      result.appendSubstring(source, TextRange{copied, breakAt - copied});
+      result.appendAttributedString(plainBreak);
+      copied = atBreakPoint ? brk + 1 : i;
+      broken = true;
       col = atBreakPoint ? indent + (i - brk) : indent + 1;
       brk = NONE;
       // Character i is on the new line already; only a newline still ends it.
@@ -73,4 +86,10 @@ void wordWrapMutableAttrStr(AttributedString* text, unsigned width) {
       ++col;
     }
   }
+  if (!broken) {
+    *text = std::move(source);
+    return;
+  }
+  result.appendSubstring(source, TextRange{copied, n - copied});
+  *text = std::move(result);
 }

@@ -15,6 +15,7 @@
 #include "platform/file_reference.h"
 #include "platform/web_view.h"
 #include "update/DVCLIAutoUpdater.h"
+#include "update/update_site.h"
 
 int snapGlyphMain(int argc, char** argv) {
   // A closed output stream must not end the run: a failed write is dropped
@@ -32,6 +33,12 @@ int snapGlyphMain(int argc, char** argv) {
   screenshotDelaySec = options.delaySec;
 
   if (options.firstArgumentIsUpdate) {
+    // A site setting that names no usable site ends the check like a failed one.
+    if (auto problem = updateSiteSettingProblem()) {
+      Printf("Checking for updates... ");
+      PrintfErr("...%@", *problem);
+      return 0;
+    }
     DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
     updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
     updater.checkForUpdatesWithUI();

@@ -13,21 +13,27 @@ namespace platform {
 namespace {
 
 constexpr long TIMEOUT_SECONDS = 10;
-constexpr size_t MAX_BODY_BYTES = 64 * 1024 * 1024;
 
 struct Transfer {
   HttpResponse response;
+  HttpRequestOptions options;
   bool tooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
-  if (transfer->response.body.size() + bytes > MAX_BODY_BYTES) {
-    transfer->tooLarge = true;
-    return 0;
+  std::string& body = transfer->response.body;
+  if (body.size() + bytes > transfer->options.maxBodyBytes) {
+    if (transfer->options.cutLongBody) {
+      body.append(data, transfer->options.maxBodyBytes - body.size());
+      transfer->response.bodyCut = true;
+    } else {
+      transfer->tooLarge = true;
+    }
+    return 0;  // ends the transfer
   }
-  transfer->response.body.append(data, bytes);
+  body.append(data, bytes);
   return bytes;
 }
 
@@ -43,7 +49,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (colon != std::string::npos) {
     std::string value = line.substr(colon + 1);
     size_t start = value.find_first_not_of(" \t");
-    value = start == std::string::npos ? "" : value.substr(start);
+    size_t end = value.find_last_not_of(" \t");
+    value = start == std::string::npos ? "" : value.substr(start, end - start + 1);
     transfer->response.headers.emplace_back(line.substr(0, colon), value);
   }
   return size * count;
@@ -70,7 +77,8 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
   return std::nullopt;
 }
 
-std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error) {
+std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error,
+                                    const HttpRequestOptions& options) {
   static bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
@@ -79,6 +87,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error) {
     return std::nullopt;
   }
   Transfer transfer;
+  transfer.options = options;
   char message[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -97,6 +106,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error) {
   if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle)
     curl_easy_setopt(h, CURLOPT_CAINFO, bundle);
   CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_WRITE_ERROR && transfer.response.bodyCut) code = CURLE_OK;
   if (code != CURLE_OK) {
     if (error) {
       std::string description = transfer.tooLarge ? "The response is too large."

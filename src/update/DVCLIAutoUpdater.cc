@@ -8,6 +8,7 @@
 #include "main/internal_inconsistency.h"
 #include "platform/http_client.h"
 #include "platform/workspace.h"
+#include "update/server_text.h"
 #include "update/version_number.h"
 
 using Operation = DVCLIAutoUpdaterProvider::Operation;
@@ -46,8 +47,10 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
                        {response->statusCode, platform::httpStatusText(response->statusCode)}));
     return std::nullopt;
   }
+  // The version builds the archive's address and the name its signature
+  // must carry: only dotted numbers are taken.
   auto latest = response->header(versionCheckHeaderName_.value_or(""));
-  if (!latest) {
+  if (!latest || !isAnnouncedVersion(*latest)) {
     if (error) *error = updateError("Error reading latest version number from HTTP header field.");
     return std::nullopt;
   }
@@ -60,7 +63,7 @@ void DVCLIAutoUpdater::checkForUpdatesWithUI() {
   platform::ErrorValue error;  // every reported error names its domain
   latestVersionStr_ = latestUpdateVersionOnServerWithError(&error);
   if (!latestVersionStr_ && !error.domain.empty()) {
-    PrintfErr("...%@", error.description);
+    PrintfErr("...%@", printableServerText(error.description));
     return;
   }
   if (!latestVersionStr_) {

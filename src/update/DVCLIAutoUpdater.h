@@ -56,6 +56,10 @@ class DVCLIAutoUpdater {
   std::shared_ptr<DVCLIAutoUpdaterProvider> delegate_;
 };
 
+// Moves one file or folder to the user's Trash; false for an absent path or
+// when the Trash refuses it.
+bool moveFileToTrash(const std::optional<std::string>& path);
+
 // Reads one selection from standard input: skips white space, takes the next
 // word and returns its first character; absent at the end of input.
 std::optional<char> readSelection();

@@ -1,19 +1,51 @@
 #include "update/archive_signature.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "iconify/base64.h"
+#include "platform/unique_fd.h"
 
 #ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY
 #define SNAPGLYPH_UPDATE_PUBLIC_KEY ""
 #endif
 
 namespace {
+
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
+
+// Feeds fileName, "\n" and the file's bytes into the multi-part state.
+bool hashMessage(crypto_sign_state* state, const std::string& fileName,
+                 const std::string& archivePath, std::string* reason) {
+  platform::UniqueFd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    *reason = std::string("the archive cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  crypto_sign_init(state);
+  std::string head = fileName + "\n";
+  crypto_sign_update(state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  unsigned char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::string("the archive cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    crypto_sign_update(state, buffer, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 std::string updatePublicKey() {
@@ -21,7 +53,7 @@ std::string updatePublicKey() {
   return SNAPGLYPH_UPDATE_PUBLIC_KEY;
 }
 
-bool verifyArchiveSignature(const std::string& fileName, const std::string& archive,
+bool verifyArchiveSignature(const std::string& fileName, const std::string& archivePath,
                             const std::string& signatureText, const std::string& publicKeyText,
                             std::string* reason) {
   if (sodium_init() < 0) {
@@ -47,12 +79,23 @@ bool verifyArchiveSignature(const std::string& fileName, const std::string& arch
     *reason = "the signature is not 64 bytes of base64";
     return false;
   }
-  std::string message = fileName + "\n" + archive;
-  if (crypto_sign_verify_detached(signature->data(),
-                                  reinterpret_cast<const unsigned char*>(message.data()),
-                                  message.size(), key->data()) != 0) {
-    *reason = "the archive does not match the publisher's signature";
+  crypto_sign_state state;
+  if (!hashMessage(&state, fileName, archivePath, reason)) return false;
+  if (crypto_sign_final_verify(&state, signature->data(), key->data()) != 0) {
+    *reason = "the archive does not match the publisher's signature for " + fileName;
     return false;
   }
+  return true;
+}
+
+bool signArchive(const std::string& fileName, const std::string& archivePath,
+                 const unsigned char* secretKey, unsigned char* signature, std::string* reason) {
+  if (sodium_init() < 0) {
+    *reason = "the signature library cannot start";
+    return false;
+  }
+  crypto_sign_state state;
+  if (!hashMessage(&state, fileName, archivePath, reason)) return false;
+  crypto_sign_final_create(&state, signature, nullptr, secretKey);
   return true;
 }

@@ -1,21 +1,26 @@
-// The install half of the self-update: release notes, confirmation,
-// download, verification, extraction, installer, clean-up and report.
+// The install half of the self-update, one named step after another:
+// release notes, confirmation, download, verification, extraction,
+// installation; then clean-up and report. Each step says whether the run
+// goes on, stops (to clean up and report a failure) or ends at once.
 #include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
-#include "ansi/rich_text_wrapping.h"
 #include "main/console.h"
 #include "main/internal_inconsistency.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/utf16.h"
 #include "platform/workspace.h"
 #include "update/DVCLIAutoUpdater.h"
 #include "update/archive_signature.h"
+#include "update/release_notes.h"
+#include "update/server_text.h"
+#include "update/update_limits.h"
 
 using Operation = DVCLIAutoUpdaterProvider::Operation;
 
@@ -33,19 +38,14 @@ constexpr int STATUS_NOT_VERIFIED = 65;
 
 // The environment variable that tells the installer which executable to replace.
 constexpr const char* INSTALL_TARGET_VARIABLE = "SNAPGLYPH_INSTALL_TARGET";
+// A signature file is one line of base64.
+constexpr size_t MAX_SIGNATURE_BYTES = 4096;
+
+enum class Next { GoOn, Stop, EndAtOnce };
 
 std::string temporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? platform::standardizePath(tmp) : "/tmp";
-}
-
-// A new folder only we can enter, inside the shared temporary folder: the
-// fixed file names below are safe from other users there.
-std::optional<std::string> makePrivateFolder(const std::string& parent,
-                                             const std::string& appName) {
-  std::string pattern = platform::appendingPathComponent(parent, appName + "-update-XXXXXX");
-  if (!::mkdtemp(pattern.data())) return std::nullopt;
-  return pattern;
 }
 
 int statusOf(const platform::ProcessResult& result) {
@@ -61,26 +61,321 @@ std::vector<std::string> words(const std::string& command) {
   return out;
 }
 
-// The last path component of a URL's path ("snapGlyph-v0.9.10.zip").
-std::string fileNameOfURL(const std::string& url) {
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  return path.substr(path.rfind('/') + 1);
+void failStep(int status) {
+  PrintfErr("\n\nAutomatic update failed with exit status %i\n\n", status);
 }
 
-void printReleaseNotes(const std::string& html, const SgrConverter& converter) {
-  platform::AttributedString notes = platform::attributedStringWithHTML(html);
-  platform::AttributedString editable;
-  editable.appendAttributedString(notes);
-  const platform::AttributedString plainBullet(u"\u2022 ");
-  replaceInMutableAttrStr(&editable, std::u16string(u"\u2022\t"), &plainBullet);
-  wordWrapMutableAttrStr(&editable, 80);
-  Print(platform::toUtf8(converter.ansiEscapedStringWithAttributedString(editable)));
+void removeAll(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+// The run's temporary files: a new folder only we can enter, inside the
+// shared temporary folder (so the fixed names below are safe from other
+// users), holding the archive and the extract folder. Whatever is left of it
+// goes when the run ends.
+class UpdateFolder {
+ public:
+  explicit UpdateFolder(const std::string& app) : app_(app) { place(temporaryFolder()); }
+  UpdateFolder(const UpdateFolder&) = delete;
+  UpdateFolder& operator=(const UpdateFolder&) = delete;
+  ~UpdateFolder() {
+    if (created()) removeAll(folder_);
+  }
+
+  bool create() {
+    std::string pattern =
+        platform::appendingPathComponent(temporaryFolder(), app_ + "-update-XXXXXX");
+    if (!::mkdtemp(pattern.data())) return false;
+    folder_ = pattern;
+    place(folder_);
+    return true;
+  }
+  bool created() const { return !folder_.empty(); }
+  const std::string& archivePath() const { return archivePath_; }
+  const std::string& extractFolder() const { return extractFolder_; }
+  std::string path(const std::string& name) const {
+    return platform::appendingPathComponent(folder_, name);
+  }
+
+ private:
+  // Until the private folder exists the names are shown where it will be.
+  void place(const std::string& folder) {
+    archivePath_ = platform::appendingPathComponent(folder, app_ + "-autoUpdate-archive.zip");
+    extractFolder_ = platform::appendingPathComponent(folder, app_ + "-autoUpdate-tempdir");
+  }
+
+  std::string app_, folder_, archivePath_, extractFolder_;
+};
+
+// What `zipinfo -t` says of an archive's contents.
+struct ArchiveTotals {
+  uint64_t entries = 0, uncompressedBytes = 0;
+};
+
+std::optional<ArchiveTotals> readArchiveTotals(const UpdateFolder& folder) {
+  platform::ProcessOptions options;
+  options.stdoutPath = folder.path("totals.txt");
+  options.stdinFromNull = true;
+  platform::ProcessResult result =
+      platform::runProcess({"zipinfo", "-t", folder.archivePath()}, options);
+  auto text = platform::readFileLimited(options.stdoutPath, 4096);
+  if (statusOf(result) != 0 || !text) return std::nullopt;
+  // "2 files, 3145728 bytes uncompressed, 3072 bytes compressed:  99.9%"
+  unsigned long long entries = 0, bytes = 0;
+  if (std::sscanf(text->c_str(), "%llu file%*[s], %llu bytes uncompressed", &entries, &bytes) !=
+          2 &&
+      std::sscanf(text->c_str(), "%llu file, %llu bytes uncompressed", &entries, &bytes) != 2)
+    return std::nullopt;
+  return ArchiveTotals{entries, bytes};
+}
+
+// One run of the install half.
+class SelfInstall {
+ public:
+  SelfInstall(DVCLIAutoUpdater& updater, const URL& archiveURL)
+      : updater_(updater),
+        provider_(updater.delegate()),
+        archiveURL_(archiveURL),
+        app_(*updater.appName()),
+        current_(*updater.currentVersionStr()),
+        latest_(*updater.latestVersionStr()),
+        folder_(app_) {}
+
+  Next showReleaseNotes();
+  Next confirm();
+  Next download();
+  Next verify();
+  Next extract();
+  Next install();
+  void cleanUp();
+  void report(bool success);
+
+ private:
+  bool offers(Operation operation) const { return provider_ && provider_->offers(operation); }
+  // The archive is not kept, not even in the Trash, once it is known to be
+  // bad (cut off, too large, not signed).
+  void dropArchive() {
+    removeAll(folder_.archivePath());
+    archiveDropped_ = true;
+  }
+
+  DVCLIAutoUpdater& updater_;
+  std::shared_ptr<DVCLIAutoUpdaterProvider> provider_;
+  const URL archiveURL_;
+  const std::string app_, current_, latest_;
+  UpdateFolder folder_;
+  bool archiveDropped_ = false;
+};
+
+Next SelfInstall::showReleaseNotes() {
+  std::optional<URL> notesURL;
+  if (offers(Operation::ReleaseNotesHTMLURL))
+    notesURL = provider_->releaseNotesHTMLURLWithCurrentVersion(current_, latest_);
+  if (!notesURL) return Next::GoOn;
+  Printf("\n\n");
+  Printf("CHANGES SINCE THE CURRENT VERSION (%@):\n", current_);
+  Printf(RULER_45);
+  Printf("\n");
+  platform::ErrorValue error;
+  platform::HttpRequestOptions options;
+  options.maxBodyBytes = MAX_RELEASE_NOTES_BYTES;
+  options.cutLongBody = true;
+  auto response = platform::httpGet(*notesURL, &error, options);
+  if (!response) {
+    PrintfErr("\n\nFailed to load list of changes from server (error: %@)\n\n",
+              printableServerText(error.description));
+    return Next::Stop;
+  }
+  // An error status decides before the body: an empty 404 is still a 404.
+  if (response->statusCode >= 400) {
+    PrintfErr("\n\nFailed to load list of changes from server (HTTP status code: %d \"%@\")\n\n",
+              response->statusCode, platform::httpStatusText(response->statusCode));
+    return Next::EndAtOnce;
+  }
+  // An empty page is an empty list of changes.
+  Print(releaseNotesTerminalText(response->body, *updater_.sgrConverter()));
+  if (response->bodyCut)
+    Printf("\n(The list of changes is longer than %@; the rest is left out.)\n",
+           sizeText(MAX_RELEASE_NOTES_BYTES));
+  return Next::GoOn;
+}
+
+Next SelfInstall::confirm() {
+  Printf("\n\n");
+  Printf(RULER_45);
+  Printf("Do you want to automatically download and\n");
+  Printf("install the latest version (%@) ?\n", latest_);
+  while (true) {
+    Printf("[y/n]: ");
+    std::optional<char> answer = readSelection();
+    if (!answer || *answer == 'n' || *answer == 'N') return Next::Stop;  // end of input declines
+    if (*answer == 'y' || *answer == 'Y') return Next::GoOn;
+  }
+}
+
+Next SelfInstall::download() {
+  bool created = folder_.create();
+  Printf("\n\n");
+  Printf(">> Downloading distribution archive...\n");
+  Printf(RULER_44);
+  Printf(" - downloading from: %@\n", archiveURL_);
+  Printf(" - saving archive to: %@\n", folder_.archivePath());
+  Printf("\n");
+  if (!created) {
+    failStep(STATUS_FOLDER_NOT_CREATED);
+    return Next::Stop;
+  }
+  // Bounded in size, time and speed, https all the way.
+  platform::ProcessOptions options;
+  options.stdoutPath = folder_.archivePath();
+  options.stdoutLimitBytes = maxArchiveBytes();
+  options.stdinFromNull = true;
+  platform::ProcessResult result = platform::runProcess(
+      {"curl", "--proto", "=https", "--proto-redir", "=https", "--max-filesize",
+       std::to_string(maxArchiveBytes()), "--max-time", std::to_string(downloadTimeLimitSeconds()),
+       "--speed-limit", std::to_string(LOW_SPEED_BYTES_PER_SECOND), "--speed-time",
+       std::to_string(lowSpeedSeconds()), archiveURL_},
+      options);
+  // Over the limit: told by curl for an archive whose size the site gives,
+  // by the count for one sent without a length.
+  constexpr int CURL_MAX_FILESIZE_EXCEEDED = 63;
+  if (result.outputLimitExceeded || statusOf(result) == CURL_MAX_FILESIZE_EXCEEDED) {
+    PrintfErr("Cannot download the distribution archive: it is larger than %@.\n",
+              sizeText(maxArchiveBytes()));
+    dropArchive();
+    failStep(STATUS_NOT_VERIFIED);
+    return Next::Stop;
+  }
+  int status = statusOf(result);
+  if (status != 0) {
+    dropArchive();  // cut off
+    failStep(status);
+    return Next::Stop;
+  }
+  return Next::GoOn;
+}
+
+Next SelfInstall::verify() {
+  // Nothing is extracted or run unless the publisher signed this archive for
+  // the version announced, under the name the tool expects for it; neither
+  // the address nor anything the server says chooses that name.
+  std::string expectedName = app_ + "-v" + latest_ + ".zip";
+  platform::ErrorValue error;
+  platform::HttpRequestOptions options;
+  options.maxBodyBytes = MAX_SIGNATURE_BYTES;
+  auto signature = platform::httpGet(archiveURL_ + ".sig", &error, options);
+  std::string reason;
+  if (!signature)
+    reason = "the signature cannot be downloaded (" + printableServerText(error.description) + ")";
+  else if (signature->statusCode >= 400)
+    reason = "the signature cannot be downloaded (HTTP status code " +
+             std::to_string(signature->statusCode) + ")";
+  else
+    verifyArchiveSignature(expectedName, folder_.archivePath(), signature->body, updatePublicKey(),
+                           &reason);
+  if (!reason.empty()) {
+    PrintfErr("Cannot verify the distribution archive: %@\n", reason);
+    dropArchive();
+    failStep(STATUS_NOT_VERIFIED);
+    return Next::Stop;
+  }
+  // Even a signed archive may not fill the disk when extracted.
+  auto totals = readArchiveTotals(folder_);
+  if (!totals || totals->uncompressedBytes > maxExtractedBytes() ||
+      totals->entries > MAX_ARCHIVE_ENTRIES) {
+    PrintfErr("Cannot extract the distribution archive: %@\n",
+              !totals ? std::string("its list of contents cannot be read")
+              : totals->entries > MAX_ARCHIVE_ENTRIES
+                  ? "it holds " + std::to_string(totals->entries) + " entries, more than " +
+                        std::to_string(MAX_ARCHIVE_ENTRIES)
+                  : "its contents take " + sizeText(totals->uncompressedBytes) + ", more than " +
+                        sizeText(maxExtractedBytes()));
+    dropArchive();
+    failStep(STATUS_NOT_VERIFIED);
+    return Next::Stop;
+  }
+  return Next::GoOn;
+}
+
+Next SelfInstall::extract() {
+  const std::string& into = folder_.extractFolder();
+  Printf("\n\n");
+  Printf(">> Extracting distribution archive...\n");
+  Printf(RULER_44);
+  Printf(" - extracting to: %@\n", into);
+  Printf("\n");
+  if (!platform::createFolderWithParents(into, true, nullptr)) {
+    failStep(STATUS_FOLDER_NOT_CREATED);
+    return Next::Stop;
+  }
+  // No questions: unzip never reads the tool's standard input.
+  platform::ProcessOptions options;
+  options.stdinFromNull = true;
+  int status =
+      statusOf(platform::runProcess({"unzip", folder_.archivePath(), "-d", into}, options));
+  if (status != 0) {
+    failStep(status);
+    return Next::Stop;
+  }
+  return Next::GoOn;
+}
+
+Next SelfInstall::install() {
+  Printf("\n\n");
+  Printf(">> Running installation script...\n");
+  Printf(RULER_44);
+  std::string command = offers(Operation::CommandToRunInstaller)
+                            ? provider_->commandToRunInstaller()
+                            : std::string("./install.command");
+  if (offers(Operation::WillInstallVersion))
+    provider_->willInstallVersion(updater_, updater_.latestVersionStr());
+  platform::ProcessOptions options;
+  options.workingDirectory = folder_.extractFolder();
+  char self[4096] = {};
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) options.extraEnvironment.push_back(std::string(INSTALL_TARGET_VARIABLE) + "=" + self);
+  std::vector<std::string> argv = words(command);
+  int status = argv.empty() ? STATUS_NOT_STARTED : statusOf(platform::runProcess(argv, options));
+  if (status != 0) {
+    failStep(status);
+    return Next::Stop;
+  }
+  return Next::GoOn;
+}
+
+void SelfInstall::cleanUp() {
+  Printf("\n\n");
+  Printf(">> Cleaning up...\n");
+  Printf(RULER_44);
+  if (archiveDropped_)
+    Printf(" - Deleted the distribution archive: it was not the one published\n");
+  for (auto [path, line] :
+       {std::pair{folder_.archivePath(), " - Moving distribution archive to trash\n"},
+        std::pair{folder_.extractFolder(),
+                  " - Moving temporary extract folder for distribution archive to trash\n"}}) {
+    if (!folder_.created() || !platform::fileExistsAtPath(path)) continue;
+    Printf(line);
+    if (!moveFileToTrash(path)) PrintfErr("   Could not move to trash.\n");
+    removeAll(path);  // our own temporary item: never left behind
+  }
+}
+
+void SelfInstall::report(bool success) {
+  if (success) {
+    Printf("\n\n");
+    Printf(RULER_23);
+    Printf("%@ has been successfully updated to v%@!\n", app_, latest_);
+    Printf("\n");
+    if (offers(Operation::DidInstallVersion))
+      provider_->didInstallVersion(updater_, updater_.latestVersionStr());
+  } else if (offers(Operation::DidFailToInstallVersion)) {
+    provider_->didFailToInstallVersion(updater_, updater_.latestVersionStr());
+  }
 }
 
 }  // namespace
 
-// Moves one file or folder to the Trash; false for an absent path or when
-// the Trash refuses it.
 bool moveFileToTrash(const std::optional<std::string>& path) {
   if (!path) return false;
   return platform::moveToTrash(*path, nullptr);
@@ -91,171 +386,15 @@ void DVCLIAutoUpdater::autoUpdateSelfFromURL(const URL& archiveURL) {
   if (!currentVersionStr_)
     internalInconsistency("DVCLIAutoUpdater", "self.currentVersionStr is nil");
   if (!latestVersionStr_) internalInconsistency("DVCLIAutoUpdater", "self.latestVersionStr is nil");
-  const std::string& app = *appName_;
-  const std::string& current = *currentVersionStr_;
-  const std::string& latest = *latestVersionStr_;
 
-  std::optional<std::string> privateFolder;
-  std::string archivePath, extractFolder;
-  auto placeFiles = [&](const std::string& folder) {
-    archivePath = platform::appendingPathComponent(folder, app + "-autoUpdate-archive.zip");
-    extractFolder = platform::appendingPathComponent(folder, app + "-autoUpdate-tempdir");
-  };
-  placeFiles(temporaryFolder());  // where the names go until the private folder exists
-
-  bool success = false;
-  auto failStep = [](int status) {
-    PrintfErr("\n\nAutomatic update failed with exit status %i\n\n", status);
-  };
-
-  // Runs the steps; true means "end at once", without clean-up or notification.
-  bool endAtOnce = [&]() -> bool {
-    // Release notes.
-    std::optional<URL> notesURL;
-    if (offers(Operation::ReleaseNotesHTMLURL))
-      notesURL = delegate_->releaseNotesHTMLURLWithCurrentVersion(current, latest);
-    if (notesURL) {
-      Printf("\n\n");
-      Printf("CHANGES SINCE THE CURRENT VERSION (%@):\n", current);
-      Printf(RULER_45);
-      Printf("\n");
-      platform::ErrorValue error;
-      auto response = platform::httpGet(*notesURL, &error);
-      if (!response) {
-        PrintfErr("\n\nFailed to load list of changes from server (error: %@)\n\n",
-                  error.description);
-        return false;
-      }
-      if (response->body.empty()) {
-        PrintfErr("\n\nFailed to load list of changes from server (error: %@)\n\n", "?");
-        return false;
-      }
-      if (response->statusCode >= 400) {
-        PrintfErr(
-            "\n\nFailed to load list of changes from server (HTTP status code: %d \"%@\")\n\n",
-            response->statusCode, platform::httpStatusText(response->statusCode));
-        return true;
-      }
-      printReleaseNotes(response->body, *sgrConverter_);
-    }
-
-    // Confirmation.
-    Printf("\n\n");
-    Printf(RULER_45);
-    Printf("Do you want to automatically download and\n");
-    Printf("install the latest version (%@) ?\n", latest);
-    while (true) {
-      Printf("[y/n]: ");
-      std::optional<char> answer = readSelection();
-      if (!answer || *answer == 'n' || *answer == 'N') return false;  // end of input declines
-      if (*answer == 'y' || *answer == 'Y') break;
-    }
-
-    // Download.
-    privateFolder = makePrivateFolder(temporaryFolder(), app);
-    if (privateFolder) placeFiles(*privateFolder);
-    Printf("\n\n");
-    Printf(">> Downloading distribution archive...\n");
-    Printf(RULER_44);
-    Printf(" - downloading from: %@\n", archiveURL);
-    Printf(" - saving archive to: %@\n", archivePath);
-    Printf("\n");
-    if (!privateFolder) {
-      failStep(STATUS_FOLDER_NOT_CREATED);
-      return false;
-    }
-    platform::ProcessOptions download;
-    download.stdoutPath = archivePath;
-    int status = statusOf(platform::runProcess({"curl", archiveURL}, download));
-    if (status != 0) {
-      failStep(status);
-      return false;
-    }
-
-    // Verification: nothing is extracted or run unless the publisher signed
-    // exactly this archive under this file name.
-    platform::ErrorValue error;
-    auto signature = platform::httpGet(archiveURL + ".sig", &error);
-    auto archive = platform::readFileLimited(archivePath, 1u << 30);
-    std::string reason = "the signature cannot be downloaded";
-    if (!signature || signature->statusCode >= 400 || !archive ||
-        !verifyArchiveSignature(fileNameOfURL(archiveURL), *archive, signature->body,
-                                updatePublicKey(), &reason)) {
-      PrintfErr("Cannot verify the distribution archive: %@\n", reason);
-      failStep(STATUS_NOT_VERIFIED);
-      return false;
-    }
-
-    // Extraction.
-    Printf("\n\n");
-    Printf(">> Extracting distribution archive...\n");
-    Printf(RULER_44);
-    Printf(" - extracting to: %@\n", extractFolder);
-    Printf("\n");
-    if (!platform::createFolderWithParents(extractFolder, true, nullptr)) {
-      failStep(STATUS_FOLDER_NOT_CREATED);
-      return false;
-    }
-    status = statusOf(platform::runProcess({"unzip", archivePath, "-d", extractFolder}));
-    if (status != 0) {
-      failStep(status);
-      return false;
-    }
-
-    // Installation.
-    Printf("\n\n");
-    Printf(">> Running installation script...\n");
-    Printf(RULER_44);
-    std::string command = offers(Operation::CommandToRunInstaller)
-                              ? delegate_->commandToRunInstaller()
-                              : std::string("./install.command");
-    if (offers(Operation::WillInstallVersion))
-      delegate_->willInstallVersion(*this, latestVersionStr_);
-    platform::ProcessOptions install;
-    install.workingDirectory = extractFolder;
-    char self[4096] = {};
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0)
-      install.extraEnvironment.push_back(std::string(INSTALL_TARGET_VARIABLE) + "=" + self);
-    std::vector<std::string> argv = words(command);
-    status = argv.empty() ? STATUS_NOT_STARTED : statusOf(platform::runProcess(argv, install));
-    if (status != 0) {
-      failStep(status);
-      return false;
-    }
-    success = true;
-    return false;
-  }();
-  if (endAtOnce) return;
-
-  // Clean-up.
-  Printf("\n\n");
-  Printf(">> Cleaning up...\n");
-  Printf(RULER_44);
-  for (auto [path, line] : {std::pair{archivePath, " - Moving distribution archive to trash\n"},
-                            std::pair{extractFolder,
-                                      " - Moving temporary extract folder for distribution archive "
-                                      "to trash\n"}}) {
-    if (!privateFolder || !platform::fileExistsAtPath(path)) continue;
-    Printf(line);
-    if (!moveFileToTrash(path)) PrintfErr("   Could not move to trash.\n");
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);  // our own temporary item: never left behind
-  }
-  if (privateFolder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(*privateFolder, ignored);
-  }
-
-  // Report.
-  if (success) {
-    Printf("\n\n");
-    Printf(RULER_23);
-    Printf("%@ has been successfully updated to v%@!\n", app, latest);
-    Printf("\n");
-    if (offers(Operation::DidInstallVersion))
-      delegate_->didInstallVersion(*this, latestVersionStr_);
-  } else if (offers(Operation::DidFailToInstallVersion)) {
-    delegate_->didFailToInstallVersion(*this, latestVersionStr_);
-  }
+  SelfInstall run(*this, archiveURL);
+  Next next = run.showReleaseNotes();
+  if (next == Next::EndAtOnce) return;
+  if (next == Next::GoOn) next = run.confirm();
+  if (next == Next::GoOn) next = run.download();
+  if (next == Next::GoOn) next = run.verify();
+  if (next == Next::GoOn) next = run.extract();
+  if (next == Next::GoOn) next = run.install();
+  run.cleanUp();
+  run.report(next == Next::GoOn);
 }

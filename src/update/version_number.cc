@@ -53,3 +53,18 @@ int versionNumberCompare(const std::optional<std::string>& first,
   }
   return 0;
 }
+
+bool isAnnouncedVersion(const std::string& text) {
+  if (text.empty() || text.size() > MAX_ANNOUNCED_VERSION_LENGTH) return false;
+  size_t digits = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 9) return false;
+    } else if (c == '.' && digits > 0) {
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}

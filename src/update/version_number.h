@@ -8,3 +8,10 @@
 // either is absent. Components compare as integers; missing ones count as 0.
 int versionNumberCompare(const std::optional<std::string>& first,
                          const std::optional<std::string>& second);
+
+// Whether text is a version the update site may announce: dotted decimal
+// numbers ("0.9.10"), at most MAX_ANNOUNCED_VERSION_LENGTH characters and 9
+// digits a component. Anything else (slashes, letters, blanks) could steer the
+// addresses built from it.
+inline constexpr size_t MAX_ANNOUNCED_VERSION_LENGTH = 64;
+bool isAnnouncedVersion(const std::string& text);

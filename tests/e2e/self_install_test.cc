@@ -147,6 +147,10 @@ class SelfInstall : public ::testing::Test {
   }
 
   bool temporaryFolderIsEmpty() { return platform::contentsOfDirectory(dir / "tmp")->empty(); }
+  bool trashIsEmpty() {
+    auto files = platform::contentsOfDirectory(dir / "data/Trash/files");
+    return !files || files->empty();
+  }
 
   TempDir dir;
   TlsCert cert = makeLocalCertificate(dir.path());
@@ -161,6 +165,7 @@ const std::string CONFIRM = "\n\n" + RULER_45 +
                             "Do you want to automatically download and\n"
                             "install the latest version (0.9.10) ?\n";
 const std::string CLEANUP = "\n\n>> Cleaning up...\n" + RULER_44;
+const std::string DELETED = " - Deleted the distribution archive: it was not the one published\n";
 
 }  // namespace
 
@@ -276,9 +281,11 @@ TEST_F(SelfInstall, ArchivesThePublisherDidNotSignForThisVersionAreNeverExtracte
     EXPECT_NE(r.err.find("Cannot verify the distribution archive: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\n\nAutomatic update failed with exit status 65\n\n"), std::string::npos);
     EXPECT_EQ(r.out.find(">> Extracting"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with(CLEANUP + " - Moving distribution archive to trash\n")) << r.out;
+    // A bad archive is deleted, never kept in the Trash.
+    EXPECT_TRUE(r.out.ends_with(CLEANUP + DELETED)) << r.out;
     EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
     EXPECT_TRUE(temporaryFolderIsEmpty());
+    EXPECT_TRUE(trashIsEmpty());
   }
 }
 
@@ -307,4 +314,244 @@ TEST_F(SelfInstall, ReleaseNotesErrors) {
   EXPECT_TRUE(gone.out.ends_with("CHANGES SINCE THE CURRENT VERSION (0.9.9):\n" + RULER_45 + "\n" +
                                  CLEANUP))
       << gone.out;
+}
+
+// Someone who can change the site's files but holds no signing key offers an
+// older, genuinely signed release under a version that steers the address.
+TEST_F(SelfInstall, ARollbackThroughTheVersionHeaderIsRefused) {
+  releaseWithInstaller("0.9.8", 0);
+  startSite();
+  std::string steered = "1/../0.9.8/snapGlyph-v0.9.8";
+  writeTextFile(dir / "site/snapGlyph/latest.conf", "set $snapglyph_latest \"" + steered + "\";\n");
+  std::string copies = dir / "site/snapGlyph/0.9.8/snapGlyph-v0.9.8/0.9.8";
+  fs::create_directories(copies);
+  fs::copy_file(archivePath("0.9.8"), copies + "/snapGlyph-v0.9.8.zip");
+  fs::copy_file(archivePath("0.9.8") + ".sig", copies + "/snapGlyph-v0.9.8.zip.sig");
+  ::kill(nginx->pid(), SIGHUP);  // nginx reads latest.conf again
+  nginx.reset();
+  startSite();
+
+  std::string before = readTextFile(dir / "bin/snapGlyph");
+  ProgramResult r = update("a\ny\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "Checking for updates... ");
+  EXPECT_EQ(r.err, "...Error reading latest version number from HTTP header field.");
+  EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
+  EXPECT_EQ(readTextFile(dir / "bin/snapGlyph"), before);
+  EXPECT_TRUE(temporaryFolderIsEmpty());
+}
+
+TEST_F(SelfInstall, DownloadsAreBoundedInSizeTimeAndSpeed) {
+  releaseWithInstaller("0.9.10", 0);
+  std::string good = readTextFile(archivePath("0.9.10"));
+  std::string signature = readTextFile(archivePath("0.9.10") + ".sig");
+  // A site of the test's own, to send archives nginx would not.
+  TlsTestServer site(cert.certPath.c_str(), cert.keyPath.c_str());
+  std::atomic<int> mode{0};
+  site.routes().Get("/snapGlyph/", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Durazizareroziruzazizuvuzidadu", "0.9.10");
+    res.set_content(req.has_param("whatschanged") ? "<p>notes</p>" : "", "text/html");
+  });
+  site.routes().Get("/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip.sig",
+                    [&](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(signature, "text/plain");
+                    });
+  site.routes().Get("/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip", [&](const httplib::Request&,
+                                                                   httplib::Response& res) {
+    switch (mode.load()) {
+      case 0:  // an archive that never ends, sent without a length
+        res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+          std::string piece(64 * 1024, 'z');
+          return sink.write(piece.data(), piece.size());
+        });
+        break;
+      case 1:  // cut off half-way: the length promises more than comes
+        res.set_content_provider(good.size(), "application/zip",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset >= good.size() / 2) return false;
+                                   sink.write(good.data(), good.size() / 2);
+                                   return true;
+                                 });
+        break;
+      case 2:  // one byte a second
+        res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(1s);
+          return sink.write("z", 1);
+        });
+        break;
+    }
+  });
+  site.start();
+  struct Case {
+    int mode;
+    const char* name;
+    std::string reason;  // on standard error
+    int status;
+  };
+  const Case cases[] = {
+      {0, "endless", "Cannot download the distribution archive: it is larger than 1 MiB.", 65},
+      {1, "cut off", "curl: (18)", 18},
+      {2, "one byte a second", "curl: (28)", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode = c.mode;
+    ProgramOptions options;
+    options.input = "a\ny\n";
+    options.env = {{"SNAPGLYPH_UPDATE_SITE_URL", site.url("")},
+                   {"SNAPGLYPH_UPDATE_PUBLIC_KEY", publicKey},
+                   {"SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES", std::to_string(1 << 20)},
+                   {"SNAPGLYPH_UPDATE_LOW_SPEED_SECONDS", "2"},
+                   {"CURL_CA_BUNDLE", cert.certPath},
+                   {"TMPDIR", dir / "tmp"},
+                   {"HOME", dir.path()},
+                   {"XDG_DATA_HOME", dir / "data"}};
+    ProgramResult r = runProgram({dir / "bin/snapGlyph", "-u"}, options);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n\nAutomatic update failed with exit status " +
+                         std::to_string(c.status) + "\n\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find(">> Extracting"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(CLEANUP + DELETED)) << r.out;
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+    EXPECT_TRUE(trashIsEmpty());
+    EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
+  }
+}
+
+TEST_F(SelfInstall, OversizedArchivesAndSignedZipBombsAreNotExtracted) {
+  releaseWithInstaller("0.9.10", 0);
+  // A signed archive whose contents unpack to 8 MiB of zeros.
+  std::string stage = dir / "bomb";
+  fs::create_directories(stage);
+  writeTextFile(stage + "/install.command", "#!/bin/sh\ntouch '" + dir / "marker" + "'\n");
+  ::chmod((stage + "/install.command").c_str(), 0755);
+  writeTextFile(stage + "/zeros", std::string(8 << 20, '\0'));
+  fs::remove(archivePath("0.9.10"));
+  ASSERT_EQ(runProgram({"/usr/bin/zip", "-q", "-j", archivePath("0.9.10"),
+                        stage + "/install.command", stage + "/zeros"})
+                .exitStatus,
+            0);
+  sign("0.9.10");
+  startSite();
+  ProgramOptions options;
+  options.input = "a\ny\n";
+  options.env = {{"SNAPGLYPH_UPDATE_SITE_URL", siteURL()},
+                 {"SNAPGLYPH_UPDATE_PUBLIC_KEY", publicKey},
+                 {"CURL_CA_BUNDLE", cert.certPath},
+                 {"TMPDIR", dir / "tmp"},
+                 {"HOME", dir.path()},
+                 {"XDG_DATA_HOME", dir / "data"}};
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> limits;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"bomb",
+       {{"SNAPGLYPH_UPDATE_MAX_EXTRACTED_BYTES", std::to_string(1 << 20)}},
+       "Cannot extract the distribution archive: its contents take "},
+      {"archive over the size limit",
+       {{"SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES", "1000"}},
+       "Cannot download the distribution archive: it is larger than 1000 bytes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramOptions o = options;
+    for (const auto& [name, value] : c.limits) o.env[name] = value;
+    ProgramResult r = runProgram({dir / "bin/snapGlyph", "-u"}, o);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n\nAutomatic update failed with exit status 65\n\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find(">> Extracting"), std::string::npos);
+    EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
+    EXPECT_TRUE(temporaryFolderIsEmpty());
+    EXPECT_TRUE(trashIsEmpty());
+  }
+  // Within the limits the same archive installs.
+  ProgramResult installed = runProgram({dir / "bin/snapGlyph", "-u"}, options);
+  EXPECT_TRUE(platform::fileExistsAtPath(dir / "marker")) << installed.err;
+}
+
+TEST_F(SelfInstall, ReleaseNotesNeverActOnTheTerminal) {
+  releaseWithInstaller("0.9.10", 0);
+  // ESC, the one-character CSI (U+009B), a carriage return, DEL and a
+  // right-to-left override, in text and in a list.
+  writeTextFile(dir / "site/snapGlyph/whatschanged.html",
+                "<html><body><p>Fixed \x1B]0;PWNED\x07 the \xC2\x9B"
+                "2J title\rand \x7F"
+                "more</p><ul><li>\xE2\x80\xAEgnp.exe</li></ul></body></html>");
+  startSite();
+  ProgramResult r = update("a\nn\n");
+  std::string notes = r.out.substr(0, r.out.find("Do you want"));
+  // Only the converter's own SGR sequences (ESC [ digits m) remain.
+  std::string withoutOwnEscapes;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i] == '\x1B' && i + 1 < notes.size() && notes[i + 1] == '[') {
+      size_t m = notes.find('m', i);
+      ASSERT_NE(m, std::string::npos);
+      ASSERT_EQ(notes.find_first_not_of("0123456789", i + 2), m) << notes.substr(i, 10);
+      i = m;
+      continue;
+    }
+    withoutOwnEscapes += notes[i];
+  }
+  for (char c : withoutOwnEscapes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 || c == '\n' || c == '\t') << int(u);
+    EXPECT_NE(u, 0x7F);
+  }
+  EXPECT_EQ(withoutOwnEscapes.find("\xC2\x9B"), std::string::npos);
+  EXPECT_EQ(withoutOwnEscapes.find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_NE(withoutOwnEscapes.find("gnp.exe"), std::string::npos);
+  EXPECT_NE(withoutOwnEscapes.find("more"), std::string::npos);
+}
+
+TEST_F(SelfInstall, EmptyLargeAndMissingReleaseNotes) {
+  releaseWithInstaller("0.9.10", 0);
+  startSite();
+  // An empty page is an empty list of changes: the question follows.
+  writeTextFile(dir / "site/snapGlyph/whatschanged.html", "");
+  ProgramResult empty = update("a\nn\n");
+  EXPECT_NE(empty.out.find("CHANGES SINCE THE CURRENT VERSION (0.9.9):\n" + RULER_45 + "\n" +
+                           CONFIRM + "[y/n]: "),
+            std::string::npos)
+      << empty.out;
+  EXPECT_EQ(empty.err, "");
+
+  // A megabyte of notes is shown whole, wrapped.
+  std::string big = "<html><body><ul>";
+  for (int i = 0; big.size() < (1 << 20); ++i)
+    big += "<li>Change number " + std::to_string(i) +
+           ": icons are drawn faster on folders with many files, and more.</li>";
+  big += "<li>The last change.</li></ul></body></html>";
+  writeTextFile(dir / "site/snapGlyph/whatschanged.html", big);
+  ProgramResult large = update("a\nn\n");
+  EXPECT_NE(large.out.find("\u2022 "
+                           "\x1B[22mThe last change."),
+            std::string::npos);
+  EXPECT_NE(large.out.find(CONFIRM), std::string::npos);
+
+  // An empty 404 is a 404: its status, and the run ends at once.
+  fs::remove(dir / "site/snapGlyph/whatschanged.html");
+  ProgramResult missing = update("a\ny\n");
+  EXPECT_TRUE(missing.err.ends_with(
+      "\n\nFailed to load list of changes from server (HTTP status code: 404 \"Not Found\")\n\n"))
+      << missing.err;
+  EXPECT_EQ(missing.out.find("Cleaning up"), std::string::npos);
+}
+
+TEST_F(SelfInstall, TheReleaseToolTakesARelativeOutputFolder) {
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  ProgramResult r =
+      runProgram({sourceDir() + "/tools/release-site", "--version", "0.9.10", "--binary",
+                  "new-snapGlyph", "--key", "release.key", "--notes", "notes.html", "--out",
+                  "relative-site/", "--sign-tool", buildDir() + "/snapglyph-sign"},
+                 options);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_TRUE(
+      platform::fileExistsAtPath(dir / "relative-site/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip.sig"));
 }

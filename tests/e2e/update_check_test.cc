@@ -174,3 +174,39 @@ TEST_F(UpdateCheck, UnreachableAndUntrustedServers) {
   EXPECT_NE(untrusted.err.find("certificate"), std::string::npos) << untrusted.err;
   EXPECT_EQ(checks, 0);  // the request never got past the TLS handshake
 }
+
+// The version the site announces builds addresses and is printed: only
+// dotted numbers, blanks around them aside, are taken.
+TEST_F(UpdateCheck, OnlyDottedNumbersAreTakenAsTheLatestVersion) {
+  std::string announced;
+  server.routes().Get("/snapGlyph/", [&announced](const httplib::Request&, httplib::Response& res) {
+    res.set_header(VERSION_HEADER, announced);
+  });
+  server.start();
+  const std::string unreadable = "...Error reading latest version number from HTTP header field.";
+  for (const std::string& version :
+       {std::string("1/../0.9.8/snapGlyph-v0.9.8"), std::string("0.9.10-beta"),
+        std::string("0.9.10\x1B]0;PWNED\x07\x1B[2J"), std::string("1e9"), std::string("0..9"),
+        std::string(".1"), std::string("1."), std::string("1234567890.0"),
+        std::string(70, '1').replace(1, 1, ".")}) {
+    SCOPED_TRACE(version);
+    announced = version;
+    ProgramResult r = update("a\ny\n");
+    EXPECT_EQ(r.out, "Checking for updates... ");
+    EXPECT_EQ(r.err, unreadable);
+  }
+  announced = "0.9.10  ";
+  EXPECT_EQ(update("q\n").out, menu() + "[selection]: ");
+}
+
+TEST_F(UpdateCheck, ASiteSettingWithoutAHostEndsTheCheck) {
+  for (const char* setting : {"https://", "https:///snapGlyph", "http://updates.test"}) {
+    SCOPED_TRACE(setting);
+    ProgramResult r = update("", {{"SNAPGLYPH_UPDATE_SITE_URL", setting}});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "Checking for updates... ");
+    EXPECT_EQ(r.err,
+              "...The update site setting SNAPGLYPH_UPDATE_SITE_URL is not an https:// address "
+              "with a host.");
+  }
+}

@@ -15,15 +15,21 @@ namespace {
 // Pages loading at once. Eight gave the best time for 100 pages within the
 // memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
+// Pages open at once (loading, or loaded and waiting for a delay or capture),
+// per page allowed to load. Pages that wait for a -d delay hold their slot for
+// that long; a low bound serialises such runs by batches (100 files with
+// -d 3: 20 s with 32 open pages, 10.7 s unbounded), a high one costs about
+// 12 MB per open page (bench/README.md). SNAPGLYPH_MAX_OPEN_PAGES overrides.
+constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 // New browsers started in one run after the first, before the engine gives up.
 constexpr int MAX_RESTARTS = 16;
 
-size_t maxPagesFromEnvironment() {
-  if (const char* text = std::getenv("SNAPGLYPH_MAX_PAGES")) {
+size_t pagesFromEnvironment(const char* name, size_t fallback) {
+  if (const char* text = std::getenv(name)) {
     long value = std::strtol(text, nullptr, 10);
-    if (value > 0 && value <= 256) return static_cast<size_t>(value);
+    if (value > 0 && value <= 1024) return static_cast<size_t>(value);
   }
-  return DEFAULT_MAX_PAGES;
+  return fallback;
 }
 
 // An interrupted run still closes its browser and removes the profile.
@@ -44,7 +50,10 @@ WebEngine& WebEngine::instance() {
   return *engine;
 }
 
-WebEngine::WebEngine() : maxPages_(maxPagesFromEnvironment()) {}
+WebEngine::WebEngine()
+    : maxPages_(pagesFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES)),
+      maxOpenPages_(pagesFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
+                                         OPEN_PAGES_PER_LOADING_PAGE * maxPages_)) {}
 
 void WebEngine::enqueue(EnginePage* page, bool again) {
   if (again)
@@ -82,7 +91,7 @@ void WebEngine::release(EnginePage* page) {
 
 void WebEngine::pump() {
   if (state_ != State::Ready || !browser_) return;
-  while (!queue_.empty() && loading_.size() < maxPages_) {
+  while (!queue_.empty() && loading_.size() < maxPages_ && open_.size() < maxOpenPages_) {
     EnginePage* page = queue_.front();
     queue_.pop_front();
     open_.push_back(page);

@@ -1,7 +1,8 @@
 // The run's browser engine: a headless Chromium started lazily for the first
 // page, and the scheduling of pages onto it. At most K pages load at once
-// (SNAPGLYPH_MAX_PAGES); the others wait in order for a slot, and a loaded
-// page gives its slot back while it waits for its capture or delay. When the
+// (SNAPGLYPH_MAX_PAGES) and at most 8K are open (SNAPGLYPH_MAX_OPEN_PAGES);
+// the others wait in order for a slot. A loaded page gives its loading slot
+// back while it waits for its capture or delay. When the
 // browser quits during the run a new one is started and every page that was
 // open in it gets one more try. The run's favicon cache lives here too.
 #pragma once
@@ -73,7 +74,7 @@ class WebEngine {
   void pump();
 
   State state_ = State::Stopped;
-  size_t maxPages_;
+  size_t maxPages_, maxOpenPages_;
   int restarts_ = 0;
   bool everReady_ = false;
   std::unique_ptr<Browser> browser_;

@@ -1,5 +1,7 @@
 #include "platform/rich_text/attributed_string.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::optional<AttributeValue> Attributes::get(AttributeKey key) const {
@@ -42,13 +44,28 @@ AttributedString::AttributedString(std::u16string text, const Attributes& attrib
   if (!text_.empty()) runs_.push_back({text_.size(), attributes});
 }
 
-Attributes AttributedString::attributesAt(size_t index) const {
-  size_t start = 0;
-  for (const Run& run : runs_) {
-    if (index < start + run.length) return run.attributes;
-    start += run.length;
+size_t AttributedString::runStart(size_t runIndex) const {
+  if (!startsValid_) {
+    starts_.resize(runs_.size());
+    size_t start = 0;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      starts_[i] = start;
+      start += runs_[i].length;
+    }
+    startsValid_ = true;
   }
-  return {};
+  return runIndex < starts_.size() ? starts_[runIndex] : text_.size();
+}
+
+size_t AttributedString::runIndexAt(size_t position) const {
+  runStart(0);  // brings the starts up to date
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
+  return static_cast<size_t>(after - starts_.begin()) - 1;
+}
+
+Attributes AttributedString::attributesAt(size_t index) const {
+  if (index >= text_.size()) return {};
+  return runs_[runIndexAt(index)].attributes;
 }
 
 std::optional<AttributeValue> AttributedString::attribute(AttributeKey key, size_t index,
@@ -58,18 +75,15 @@ std::optional<AttributeValue> AttributedString::attribute(AttributeKey key, size
     if (effective) *effective = TextRange{index, 0};
     return std::nullopt;
   }
-  // Find the run holding index.
-  size_t runIndex = 0, runStart = 0;
-  while (runIndex < runs_.size() && index >= runStart + runs_[runIndex].length)
-    runStart += runs_[runIndex++].length;
+  size_t runIndex = runIndexAt(index);
+  size_t start = runStart(runIndex);
   std::optional<AttributeValue> value = runs_[runIndex].attributes.get(key);
   if (effective) {
-    size_t low = runStart, high = runStart + runs_[runIndex].length;
-    size_t left = runIndex, leftStart = runStart;
+    size_t low = start, high = start + runs_[runIndex].length;
+    size_t left = runIndex;
     while (left > 0 && low > inRange.location && runs_[left - 1].attributes.get(key) == value) {
       --left;
-      leftStart -= runs_[left].length;
-      low = leftStart;
+      low -= runs_[left].length;
     }
     size_t right = runIndex;
     while (right + 1 < runs_.size() && high < inRange.end() &&
@@ -85,22 +99,20 @@ std::optional<AttributeValue> AttributedString::attribute(AttributeKey key, size
 }
 
 size_t AttributedString::splitAt(size_t position) {
-  size_t start = 0;
-  for (size_t i = 0; i < runs_.size(); ++i) {
-    if (position == start) return i;
-    if (position < start + runs_[i].length) {
-      Run tail{start + runs_[i].length - position, runs_[i].attributes};
-      runs_[i].length = position - start;
-      runs_.insert(runs_.begin() + static_cast<long>(i) + 1, tail);
-      return i + 1;
-    }
-    start += runs_[i].length;
-  }
-  return runs_.size();
+  if (position >= text_.size()) return runs_.size();
+  size_t i = runIndexAt(position);
+  size_t start = runStart(i);
+  if (position == start) return i;
+  Run tail{start + runs_[i].length - position, runs_[i].attributes};
+  runs_[i].length = position - start;
+  runs_.insert(runs_.begin() + static_cast<long>(i) + 1, tail);
+  invalidateStarts();
+  return i + 1;
 }
 
 void AttributedString::dropEmptyRuns() {
   std::erase_if(runs_, [](const Run& run) { return run.length == 0; });
+  invalidateStarts();
 }
 
 void AttributedString::addAttribute(AttributeKey key, const AttributeValue& value,
@@ -115,6 +127,10 @@ void AttributedString::addAttribute(AttributeKey key, const AttributeValue& valu
 void AttributedString::replaceCharactersInRange(TextRange range,
                                                 const AttributedString& replacement) {
   size_t location = std::min(range.location, text_.size());
+  if (location == text_.size()) {
+    appendAttributedString(replacement);
+    return;
+  }
   size_t end = std::min(range.end(), text_.size());
   size_t first = splitAt(location);
   size_t last = splitAt(end);
@@ -126,7 +142,36 @@ void AttributedString::replaceCharactersInRange(TextRange range,
 }
 
 void AttributedString::appendAttributedString(const AttributedString& other) {
-  replaceCharactersInRange(TextRange{text_.size(), 0}, other);
+  appendSubstring(other, TextRange{0, other.length()});
+}
+
+void AttributedString::appendSubstring(const AttributedString& source, TextRange range) {
+  size_t location = std::min(range.location, source.length());
+  size_t end = std::min(range.end(), source.length());
+  if (location >= end) return;
+  if (&source == this) {
+    AttributedString copy = source;
+    appendSubstring(copy, range);
+    return;
+  }
+  text_.append(source.text_, location, end - location);
+  size_t i = source.runIndexAt(location);
+  size_t position = location;
+  while (position < end) {
+    size_t runEnd = source.runStart(i) + source.runs_[i].length;
+    size_t piece = std::min(runEnd, end) - position;
+    // text_ already holds the whole appended range: the new run starts
+    // before what follows it.
+    size_t after = end - position - piece;
+    if (!runs_.empty() && runs_.back().attributes == source.runs_[i].attributes) {
+      runs_.back().length += piece;
+    } else {
+      if (startsValid_) starts_.push_back(text_.size() - after - piece);
+      runs_.push_back({piece, source.runs_[i].attributes});
+    }
+    position += piece;
+    ++i;
+  }
 }
 
 }  // namespace platform

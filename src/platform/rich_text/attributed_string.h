@@ -62,7 +62,11 @@ class AttributedString {
   // Replaces the characters of range (length 0 inserts); the new characters
   // keep their own attributes.
   void replaceCharactersInRange(TextRange range, const AttributedString& replacement);
+  // Appending costs the length of what is appended (amortised), whatever
+  // the length of this text, so text built piece by piece stays linear.
   void appendAttributedString(const AttributedString& other);
+  // Appends the characters of range of source with their attributes.
+  void appendSubstring(const AttributedString& source, TextRange range);
 
  private:
   struct Run {
@@ -73,9 +77,16 @@ class AttributedString {
   // the index of that run (runs_.size() at the end).
   size_t splitAt(size_t position);
   void dropEmptyRuns();
+  // The index of the run holding position (< length()), found by binary
+  // search over the runs' start positions, which are kept up to date lazily.
+  size_t runIndexAt(size_t position) const;
+  size_t runStart(size_t runIndex) const;
+  void invalidateStarts() { startsValid_ = false; }
 
   std::u16string text_;
   std::vector<Run> runs_;
+  mutable std::vector<size_t> starts_;
+  mutable bool startsValid_ = false;
 };
 
 // Parses HTML bytes into rich text (see html_import.cc for the rules);

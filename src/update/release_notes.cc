@@ -1,0 +1,16 @@
+#include "update/release_notes.h"
+
+#include "ansi/rich_text_wrapping.h"
+#include "platform/utf16.h"
+#include "update/server_text.h"
+
+std::string releaseNotesTerminalText(const std::string& html, const SgrConverter& converter) {
+  platform::AttributedString notes = platform::attributedStringWithHTML(html);
+  removeTerminalControls(&notes);
+  platform::AttributedString editable;
+  editable.appendAttributedString(notes);
+  const platform::AttributedString plainBullet(u"\u2022 ");
+  replaceInMutableAttrStr(&editable, std::u16string(u"\u2022\t"), &plainBullet);
+  wordWrapMutableAttrStr(&editable, 80);
+  return platform::toUtf8(converter.ansiEscapedStringWithAttributedString(editable));
+}

@@ -1,0 +1,33 @@
+#include "update/server_text.h"
+
+#include "platform/utf16.h"
+
+bool isTerminalControl(char16_t c) {
+  if (c == u'\t' || c == u'\n') return false;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string printableServerText(const std::string& text) {
+  std::u16string wide = platform::toUtf16(text);
+  std::u16string kept;
+  kept.reserve(wide.size());
+  for (char16_t c : wide)
+    if (!isTerminalControl(c)) kept += c;
+  return platform::toUtf8(kept);
+}
+
+void removeTerminalControls(platform::AttributedString* text) {
+  const std::u16string& chars = text->string();
+  bool any = false;
+  for (char16_t c : chars) any = any || isTerminalControl(c);
+  if (!any) return;
+  platform::AttributedString kept;
+  size_t start = 0;
+  for (size_t i = 0; i <= chars.size(); ++i) {
+    if (i < chars.size() && !isTerminalControl(chars[i])) continue;
+    if (i > start) kept.appendSubstring(*text, platform::TextRange{start, i - start});
+    start = i + 1;
+  }
+  *text = std::move(kept);
+}
