@@ -85,7 +85,7 @@ void answerDocument(ScriptedChannel& channel, const std::string& url,
   Json ids = Json::array();
   for (size_t i = 0; i < links.size(); ++i) ids.push_back(int(10 + i));
   Json query = channel.answer("DOM.querySelectorAll", {{"nodeIds", ids}});
-  EXPECT_EQ(query["selector"], "link[rel][href]");
+  EXPECT_EQ(query["selector"], platform::chromium::ICON_LINK_SELECTOR);
   for (const auto& attributes : links)
     channel.answer("DOM.getAttributes", {{"attributes", attributes}});
 }

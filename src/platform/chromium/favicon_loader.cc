@@ -35,7 +35,7 @@ void FaviconLoader::onDocument(const Json& result, const Json* error) {
     return;
   }
   channel_.send("DOM.querySelectorAll",
-                {{"nodeId", intField(root, "nodeId")}, {"selector", "link[rel][href]"}}, sessionId_,
+                {{"nodeId", intField(root, "nodeId")}, {"selector", ICON_LINK_SELECTOR}}, sessionId_,
                 life_.guard([this](const Json& links, const Json* linksError) {
                   onLinks(links, linksError);
                 }));

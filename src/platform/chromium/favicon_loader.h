@@ -21,6 +21,11 @@
 namespace platform::chromium {
 
 inline constexpr double FAVICON_LOOKUP_SECONDS = 6;
+// The links that may name an icon (rel tokens compared without regard to
+// case); the ranking looks at them closely.
+inline constexpr const char* ICON_LINK_SELECTOR =
+    "link[rel~=\"icon\" i][href], link[rel~=\"apple-touch-icon\" i][href], "
+    "link[rel~=\"apple-touch-icon-precomposed\" i][href]";
 // Links read from one page at most.
 inline constexpr size_t MAX_ICON_LINKS = 64;
 // Icon URLs tried for one page at most.
