@@ -15,6 +15,8 @@ namespace {
 // (origin bottom-left).
 constexpr platform::Rect SCREENSHOT_RECT{95, 160, 320, 320};
 constexpr platform::Rect FAVICON_RECT{390, 412, 100, 100};
+// How long a second try to store an icon waits.
+constexpr double ICON_STORE_RETRY_SECONDS = 0.3;
 
 // Another .webloc file in the folder with the same URL and no icon yet.
 std::optional<std::string> findFileWithURL(const std::string& folder, const std::string& url) {
@@ -76,12 +78,27 @@ void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
     target = *found;
   }
 
+  setIconOn(std::move(*icon), target, false);
+}
+
+void WeblocIconifier::setIconOn(platform::Image icon, const std::string& target, bool again) {
   platform::ErrorValue error;
-  if (!platform::setCustomIcon(*icon, target, &error)) {
-    // Reported, unlike a silent " -> done" for an icon that was never set.
-    PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, target);
-    doneIconizing_ = true;
+  if (platform::setCustomIcon(icon, target, &error)) {
+    setSelfAsDone();
     return;
   }
-  setSelfAsDone();
+  if (!again && platform::iconStoreErrorIsTransient(error)) {
+    // The metadata store was restarted; once the main loop has passed on the
+    // bus's notice of it, a second try reaches the new one.
+    ++capturesInFlight_;
+    auto shared = std::make_shared<platform::Image>(std::move(icon));
+    storeRetryTimer_ = platform::Timer(ICON_STORE_RETRY_SECONDS, [this, shared, target] {
+      --capturesInFlight_;
+      setIconOn(std::move(*shared), target, true);
+    });
+    return;
+  }
+  // Reported, unlike a silent " -> done" for an icon that was never set.
+  PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, target);
+  doneIconizing_ = true;
 }

@@ -3,9 +3,10 @@
 #include "platform/custom_icon_store.h"
 #include "platform/property_list.h"
 
-std::optional<std::string> getURLOfWeblocFile(const std::string& path) {
-  if (auto list = platform::dictionaryWithContentsOfFile(path)) {
+std::optional<std::string> getURLOfWeblocFile(const std::string& path, std::string* reason) {
+  if (auto list = platform::dictionaryWithContentsOfFile(path, reason)) {
     if (auto url = list->root().objectForKey("URL").stringValue()) return url;
+    if (reason) *reason = "its property list has no text under the key URL";
   }
   // Elsewhere the Finder is asked for the file's location at this point; Linux
   // has no such service, so a file without a URL entry yields nothing.

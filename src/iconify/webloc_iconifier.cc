@@ -30,10 +30,12 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
     view->setWantsIcon(loadFavicon);
     webView_ = std::move(view);
   }
-  setWeblocURL(getURLOfWeblocFile(*weblocFilePath_));
+  std::string reason;
+  setWeblocURL(getURLOfWeblocFile(*weblocFilePath_, &reason));
   VerbosePrintf("  url: %@\n", displayedURL());
   if (!weblocURL_) {
     PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);
+    VerbosePrintf("    reason: %@\n", reason);
     doneIconizing_ = true;
     return;
   }

@@ -31,7 +31,8 @@ class WeblocIconifier : public platform::WebViewDelegate {
 
   bool doneIconizing() const { return doneIconizing_; }
   // Whether a composition this worker started is still on its way (its
-  // capture has not arrived yet); the run waits for it.
+  // capture has not arrived yet, or its icon is to be stored again); the
+  // run waits for it.
   bool compositionPending() const { return capturesInFlight_ > 0; }
 
   // Reads the URL and requests the page; returns at once.
@@ -66,6 +67,9 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void failedLoad(const platform::ErrorValue& error);
   // The composition once the capture has arrived.
   void composeAndSetIcon(const platform::Image& capture);
+  // Stores the icon for the file at target; a store that was just restarted
+  // is tried once more from the main loop (again: this is that try).
+  void setIconOn(platform::Image icon, const std::string& target, bool again);
 
   std::shared_ptr<platform::WebView> webView_;
   std::optional<std::string> weblocFilePath_;
@@ -75,6 +79,6 @@ class WeblocIconifier : public platform::WebViewDelegate {
   bool doneLoadingPage_ = false;
   bool loadFavicon_ = false;
   std::optional<platform::FileReference> fileAliasHandle_;
-  platform::Timer delayTimer_;
-  int capturesInFlight_ = 0;
+  platform::Timer delayTimer_, storeRetryTimer_;
+  int capturesInFlight_ = 0;  // captures and icon stores still to come
 };

@@ -3,11 +3,14 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "launchagents/launch_agent.h"
 #include "main/console.h"
+#include "main/settings.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
 #include "platform/service_manager.h"
@@ -26,19 +29,11 @@ bool writeNewFile(const std::string& path, const std::string& text, std::string*
     *reason = std::strerror(errno);
     return false;
   }
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return false;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
+  if (!platform::writeAll(fd, text)) {
+    *reason = std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return false;
   }
   if (::close(fd) != 0) {
     *reason = std::strerror(errno);
@@ -64,7 +59,59 @@ std::string encodeForXML(const std::string& text) {
   return out;
 }
 
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string currentFolder() {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string out = cwd ? cwd : "/";
+  std::free(cwd);
+  return out;
+}
+
+// The absolute form of how the process was started, links not resolved: a
+// name with a slash made absolute against the working folder, a bare name
+// looked up in PATH. Absent when that leads to no executable file.
+std::optional<std::string> invokedPath(const std::string& invocation) {
+  if (invocation.empty()) return std::nullopt;
+  if (invocation.find('/') != std::string::npos) {
+    std::string path = platform::isAbsolutePath(invocation)
+                           ? invocation
+                           : platform::appendingPathComponent(currentFolder(), invocation);
+    path = platform::standardizePath(path);
+    if (isExecutableFile(path)) return path;
+    return std::nullopt;
+  }
+  const char* searchPath = std::getenv("PATH");
+  std::string folders = searchPath ? searchPath : "";
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    if (folder.empty()) folder = currentFolder();  // an empty entry is the working folder
+    std::string path = platform::standardizePath(platform::appendingPathComponent(
+        platform::isAbsolutePath(folder)
+            ? folder
+            : platform::appendingPathComponent(currentFolder(), folder),
+        invocation));
+    if (isExecutableFile(path)) return path;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string getExecutablePath() {
+  // The path the user started: an installed link (bin/snapGlyph pointing at
+  // a versioned file) stays the link, so the agent keeps the tool's name and
+  // follows later installs.
+  if (auto path = invokedPath(programInvocation)) return *path;
   std::vector<char> buffer(PATH_MAX + 1);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
   if (n <= 0) return {};

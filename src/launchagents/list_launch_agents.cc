@@ -30,6 +30,6 @@ void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>&
 void printLaunchAgentWatchPaths() {
   iterateOurLaunchAgents([](platform::PlistRef agent) {
     for (platform::PlistRef path : agent.objectForKey("WatchPaths").arrayItems())
-      Printf("%@\n", path.stringValue());
+      Printf("%@\n", path.description());
   });
 }

@@ -2,6 +2,7 @@
 
 #include "main/format.h"
 
+std::string programInvocation;
 double screenshotDelaySec = 0;
 std::shared_ptr<platform::WebPreferences> webViewPrefs;
 std::optional<platform::Image> baseIconImage;

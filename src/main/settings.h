@@ -16,6 +16,9 @@ inline constexpr int VERSION_BUILD = 9;
 // "0.9.9": the three version constants joined by ".".
 std::string versionNumberStr();
 
+// How the process was started: argv[0] as given (the first thing main sets).
+extern std::string programInvocation;
+
 // Seconds to wait after a page has loaded before it is captured; 0 = at once.
 extern double screenshotDelaySec;
 

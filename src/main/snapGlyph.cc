@@ -22,6 +22,7 @@ int snapGlyphMain(int argc, char** argv) {
   // and the caller goes on (the console ignores write errors).
   ::signal(SIGPIPE, SIG_IGN);
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
+  programInvocation = argv0;
   std::string programName = ::basename(argv0.data());
   if (argc <= 1) {
     Printf(USAGE_FORMAT, programName, programName, programName, programName, versionNumberStr());

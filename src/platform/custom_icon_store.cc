@@ -15,6 +15,10 @@ namespace platform {
 namespace {
 
 constexpr const char* CUSTOM_ICON_ATTRIBUTE = "metadata::custom-icon";
+// Which file an icon of ours was set on: device, inode and modification time.
+// GIO keeps metadata by path, so a file made anew under the same name (or
+// moved over it, or edited) would otherwise inherit the old icon.
+constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
 
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
   const char* value = std::getenv(variable);
@@ -44,8 +48,12 @@ std::string checksum(GChecksumType type, const std::string& text) {
   return out;
 }
 
-void fail(ErrorValue* error, const std::string& description) {
-  if (error) *error = ErrorValue{"org.dravik.snapGlyph.icon", 1, description, {}};
+constexpr const char* ICON_STORE_DOMAIN = "org.dravik.snapGlyph.icon";
+constexpr int ICON_STORE_FAILED = 1;
+constexpr int ICON_STORE_BUS_NAME_GONE = 2;
+
+void fail(ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
+  if (error) *error = ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
 }
 
 // The tEXt chunks of a freedesktop thumbnail for the file: its URI and
@@ -69,32 +77,75 @@ void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOpt
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
   std::string xlarge = appendingPathComponent(cache, "x-large");
   if (createFolderWithParents(xlarge, true, nullptr))
-    writeFileAtomically(appendingPathComponent(xlarge, name), iconPng, nullptr);
+    writeFileAtomically(appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
   std::string large = appendingPathComponent(cache, "large");
   auto scaled = icon.scaledTo(256, 256);
   if (!scaled || !createFolderWithParents(large, true, nullptr)) return;
   if (auto png = encodePng(*scaled, options))
-    writeFileAtomically(appendingPathComponent(large, name), *png, nullptr);
+    writeFileAtomically(appendingPathComponent(large, name), *png, nullptr, 0600);
 }
 
 }  // namespace
 
+// "device:inode:seconds.nanoseconds" of the file's current state; "" when it
+// cannot be read.
+std::string fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+std::string iconsFolder() {
+  return appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"), "snapGlyph/icons");
+}
+
+// The icons show captured pages, which may be private: the folder and its
+// files are the user's alone, also when an earlier version made them open.
+bool prepareIconsFolder(std::string* reason) {
+  std::string icons = iconsFolder();
+  if (!createFolderWithParents(icons, true, reason)) return false;
+  ::chmod(deletingLastPathComponent(icons).c_str(), 0700);
+  ::chmod(icons.c_str(), 0700);
+  return true;
+}
+
+bool setAttributes(const std::string& target, const std::string& iconUri,
+                   const std::string& identity, GErrorOwner* error) {
+  GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+  GObjectPtr<GFileInfo> info(g_file_info_new());
+  g_file_info_set_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE, iconUri.c_str());
+  g_file_info_set_attribute_string(info.get(), ICON_FILE_ATTRIBUTE, identity.c_str());
+  return g_file_set_attributes_from_info(file.get(), info.get(), G_FILE_QUERY_INFO_NONE, nullptr,
+                                         error->out());
+}
+
 std::string customIconFileForPath(const std::string& path) {
-  std::string icons =
-      appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"), "snapGlyph/icons");
+  std::string icons = iconsFolder();
   // One icon file per target path: setting an icon again replaces it.
   return appendingPathComponent(
       icons, checksum(G_CHECKSUM_SHA256, uriForPath(absolutePath(path))) + ".png");
 }
 
+bool iconStoreErrorIsTransient(const ErrorValue& error) {
+  return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_BUS_NAME_GONE;
+}
+
 bool fileHasCustomIconAttribute(const std::string& path) {
   GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
   GErrorOwner error;
-  GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), CUSTOM_ICON_ATTRIBUTE,
+  std::string attributes = std::string(CUSTOM_ICON_ATTRIBUTE) + "," + ICON_FILE_ATTRIBUTE;
+  GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), attributes.c_str(),
                                                G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
   if (!info) return false;
-  const char* value = g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE);
-  return value && *value;
+  const char* icon = g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE);
+  if (!icon || !*icon) return false;
+  // An icon someone else set always counts; one of ours only while the file
+  // is the one it was made for.
+  std::string ours = uriForPath(iconsFolder()) + "/";
+  if (std::string(icon).rfind(ours, 0) != 0) return true;
+  const char* madeFor = g_file_info_get_attribute_string(info.get(), ICON_FILE_ATTRIBUTE);
+  return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
 }
 
 bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error) {
@@ -114,27 +165,29 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
   }
   std::string iconFile = customIconFileForPath(target);
   std::string reason;
-  if (!createFolderWithParents(deletingLastPathComponent(iconFile), false, &reason)) {
+  if (!prepareIconsFolder(&reason)) {
     fail(error, "Cannot create the icon folder: " + reason);
     return false;
   }
-  // The new icon goes to a temporary name first, so a refused attribute
-  // leaves an earlier icon of the file as it was.
-  std::string staged = iconFile + ".new";
-  if (!writeFileAtomically(staged, *png, &reason)) {
+  // The new icon goes to a name of its own first (two runs on one file
+  // never share it), so a refused attribute leaves an earlier icon as it was.
+  auto staged = writeTemporaryFileBeside(iconFile, *png, 0600, &reason);
+  if (!staged) {
     fail(error, "Cannot write the icon file: " + reason);
     return false;
   }
-  GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+  std::string identity = fileIdentity(target);
   GErrorOwner gerror;
-  if (!g_file_set_attribute_string(file.get(), CUSTOM_ICON_ATTRIBUTE, uriForPath(iconFile).c_str(),
-                                   G_FILE_QUERY_INFO_NONE, nullptr, gerror.out())) {
-    ::unlink(staged.c_str());
-    fail(error, gerror.message());
+  bool set = setAttributes(target, uriForPath(iconFile), identity, &gerror);
+  if (!set) {
+    ::unlink(staged->c_str());
+    fail(error, gerror.message(),
+         gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ? ICON_STORE_BUS_NAME_GONE
+                                                                    : ICON_STORE_FAILED);
     return false;
   }
-  if (::rename(staged.c_str(), iconFile.c_str()) != 0) {
-    ::unlink(staged.c_str());
+  if (::rename(staged->c_str(), iconFile.c_str()) != 0) {
+    ::unlink(staged->c_str());
     fail(error, "Cannot move the icon file into place");
     return false;
   }

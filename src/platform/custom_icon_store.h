@@ -22,6 +22,11 @@ bool fileHasCustomIconAttribute(const std::string& path);
 // attribute when no session bus runs); nothing stays behind then.
 bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error);
 
+// Whether a failure of setCustomIcon may pass when tried again from the main
+// loop a moment later: the metadata daemon was restarted, and GIO learns of
+// the new one only from the bus's notice, which the main loop delivers.
+bool iconStoreErrorIsTransient(const ErrorValue& error);
+
 // The PNG file that holds the custom icon of the file at path, where
 // setCustomIcon keeps it.
 std::string customIconFileForPath(const std::string& path);

@@ -12,6 +12,19 @@
 
 namespace platform {
 
+bool writeAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool fileExistsAtPath(const std::string& path, bool* isDirectory) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
@@ -31,50 +44,78 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
   return names;
 }
 
-std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
+namespace {
+void say(std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+}
+}  // namespace
+
+std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes,
+                                           std::string* reason) {
+  // O_NONBLOCK: opening a FIFO does not wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    say(reason, std::strerror(errno));
+    return std::nullopt;
+  }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<uint64_t>(info.st_size) > maxBytes) return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0) {
+    say(reason, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    say(reason, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    return std::nullopt;
+  }
+  auto tooLarge = [&] {
+    say(reason, "it is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+    return std::nullopt;
+  };
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge();
   std::string bytes;
   char buffer[65536];
   while (true) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    if (n < 0) {
+      say(reason, std::strerror(errno));
+      return std::nullopt;
+    }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > maxBytes) return std::nullopt;
+    if (bytes.size() > maxBytes) return tooLarge();
   }
   return bytes;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std::string_view bytes,
+                                                    unsigned mode, std::string* reason) {
   std::string temp = path + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) {
-    if (reason) *reason = std::strerror(errno);
-    return false;
+    say(reason, std::strerror(errno));
+    return std::nullopt;
   }
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (reason) *reason = std::strerror(errno);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::fchmod(fd.get(), 0644);
-  fd.reset();
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    if (reason) *reason = std::strerror(errno);
+  if (!writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0) {
+    say(reason, std::strerror(errno));
     ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  if (::close(fd.release()) != 0) {
+    say(reason, std::strerror(errno));
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  return temp;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
+                         unsigned mode) {
+  auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);
+  if (!temp) return false;
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
+    say(reason, std::strerror(errno));
+    ::unlink(temp->c_str());
     return false;
   }
   return true;

@@ -16,13 +16,26 @@ bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
 std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
 
 // Reads a whole file of at most maxBytes; absent when it is missing,
-// unreadable, not a regular file or larger.
-std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes);
+// unreadable, not a regular file (a FIFO or device is never waited for) or
+// larger, with the reason in *reason when given.
+std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes,
+                                           std::string* reason = nullptr);
+
+// Writes the bytes to a new file with a unique name beside path (path plus a
+// random suffix), with the given mode; returns its path, or absent with the
+// reason. Two writers of the same path never share a staging file.
+std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std::string_view bytes,
+                                                    unsigned mode, std::string* reason);
 
 // Writes the bytes to path through a temporary file in the same folder and a
 // rename, so readers never see a half-written file. Returns false on failure
 // with the reason in *reason.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
+                         unsigned mode = 0644);
+
+// Writes all the bytes to the descriptor, going on after short writes and
+// interruptions; false when a write fails (errno tells why).
+bool writeAll(int fd, std::string_view bytes);
 
 // Creates the folder and any missing parents (mode 0700 for new ones when
 // privateFolders, else 0755). True when the folder exists afterwards.

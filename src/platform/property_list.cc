@@ -2,7 +2,12 @@
 
 #include <plist/plist.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/file_system.h"
+#include "platform/plist_depth.h"
 
 namespace platform {
 
@@ -41,25 +46,124 @@ std::optional<std::string> PlistRef::stringValue() const {
   return std::string(text, length);
 }
 
+std::string PlistRef::description() const {
+  if (!node_) return "(null)";
+  plist_t n = node(node_);
+  switch (plist_get_node_type(n)) {
+    case PLIST_STRING:
+    case PLIST_KEY:
+      return stringValue().value_or("");
+    case PLIST_BOOLEAN: {
+      uint8_t value = 0;
+      plist_get_bool_val(n, &value);
+      return value ? "1" : "0";
+    }
+    case PLIST_UINT: {
+      uint64_t value = 0;
+      plist_get_uint_val(n, &value);
+      // Negative integers are kept as their two's complement.
+      return std::to_string(static_cast<int64_t>(value));
+    }
+    case PLIST_REAL: {
+      double value = 0;
+      plist_get_real_val(n, &value);
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17g", value);
+      // The shortest form that reads back the same value, as 1.5 for 1.5.
+      for (int digits = 1; digits <= 17; ++digits) {
+        char shorter[64];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
+        if (std::strtod(shorter, nullptr) == value) return shorter;
+      }
+      return text;
+    }
+    case PLIST_DATE: {
+      int32_t seconds = 0, microseconds = 0;
+      plist_get_date_val(n, &seconds, &microseconds);
+      // Seconds since 2001-01-01, the property lists' own epoch.
+      time_t unixTime = static_cast<time_t>(seconds) + 978307200;
+      char text[64];
+      struct tm utc {};
+      gmtime_r(&unixTime, &utc);
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
+      return text;
+    }
+    case PLIST_DATA: {
+      char* data = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(n, &data, &length);
+      std::string text = "{length = " + std::to_string(length) + ", bytes = 0x";
+      static const char* hex = "0123456789abcdef";
+      for (uint64_t i = 0; i < length && i < 24; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        text += hex[c >> 4];
+        text += hex[c & 15];
+      }
+      std::free(data);
+      return text + (length > 24 ? "...}" : "}");
+    }
+    case PLIST_ARRAY: {
+      std::string text = "(";
+      for (PlistRef item : arrayItems()) text += (text.size() > 1 ? ", " : "") + item.description();
+      return text + ")";
+    }
+    case PLIST_DICT: {
+      std::string text = "{";
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(n, &it);
+      while (true) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(n, it, &key, &value);
+        if (!key) break;
+        text += std::string(key) + " = " + PlistRef(value).description() + "; ";
+        std::free(key);
+      }
+      std::free(it);
+      if (text.size() > 1) text.pop_back();
+      return text + "}";
+    }
+    default:
+      return "";
+  }
+}
+
 void PropertyList::Free::operator()(void* p) const {
   plist_free(node(p));
 }
 
 PropertyList::~PropertyList() = default;
 
-std::optional<PropertyList> PropertyList::fromBytes(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > MAX_PLIST_BYTES) return std::nullopt;
+std::optional<PropertyList> PropertyList::fromBytes(const std::string& bytes, std::string* reason) {
+  if (bytes.empty() || bytes.size() > MAX_PLIST_BYTES) {
+    if (reason) *reason = bytes.empty() ? "it is empty" : "it is larger than 16 MiB";
+    return std::nullopt;
+  }
+  if (!plistNestingWithin(bytes, MAX_PLIST_DEPTH)) {
+    if (reason)
+      *reason =
+          "its property list nests more than " + std::to_string(MAX_PLIST_DEPTH) + " levels deep";
+    return std::nullopt;
+  }
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-  if (!root) return std::nullopt;
+  if (!root) {
+    if (reason) *reason = "it is not a property list";
+    return std::nullopt;
+  }
   return PropertyList(root);
 }
 
-std::optional<PropertyList> dictionaryWithContentsOfFile(const std::string& path) {
-  auto bytes = readFileLimited(path, MAX_PLIST_BYTES);
+std::optional<PropertyList> dictionaryWithContentsOfFile(const std::string& path,
+                                                         std::string* reason) {
+  auto bytes = readFileLimited(path, MAX_PLIST_BYTES, reason);
   if (!bytes) return std::nullopt;
-  auto list = PropertyList::fromBytes(*bytes);
-  if (!list || !list->root().isDictionary()) return std::nullopt;
+  auto list = PropertyList::fromBytes(*bytes, reason);
+  if (!list) return std::nullopt;
+  if (!list->root().isDictionary()) {
+    if (reason) *reason = "its property list is not a dictionary";
+    return std::nullopt;
+  }
   return list;
 }
 

@@ -23,6 +23,10 @@ class PlistRef {
   std::vector<PlistRef> arrayItems() const;
   // The text of a string node, absent for any other kind.
   std::optional<std::string> stringValue() const;
+  // The node as text for messages: a string as it is, a number as its value
+  // (a boolean as 1 or 0), a date, data, arrays and dictionaries in a
+  // readable form; "(null)" for an absent node.
+  std::string description() const;
 
  private:
   void* node_;
@@ -35,8 +39,10 @@ class PropertyList {
   PropertyList& operator=(PropertyList&&) noexcept = default;
   ~PropertyList();
 
-  // Parses the bytes; absent when they are not a property list.
-  static std::optional<PropertyList> fromBytes(const std::string& bytes);
+  // Parses the bytes; absent when they are not a property list (or nest too
+  // deeply to parse safely), with the reason in *reason when given.
+  static std::optional<PropertyList> fromBytes(const std::string& bytes,
+                                               std::string* reason = nullptr);
 
   PlistRef root() const { return PlistRef(root_.get()); }
 
@@ -49,8 +55,10 @@ class PropertyList {
 };
 
 // The file read as a property list whose root is a dictionary; absent when it
-// is missing, unreadable, larger than 16 MiB, not a property list, or its root
-// is something else.
-std::optional<PropertyList> dictionaryWithContentsOfFile(const std::string& path);
+// is missing, unreadable, not a regular file, larger than 16 MiB, not a
+// property list, nested too deeply or its root is something else, with the
+// reason in *reason when given.
+std::optional<PropertyList> dictionaryWithContentsOfFile(const std::string& path,
+                                                         std::string* reason = nullptr);
 
 }  // namespace platform

@@ -22,10 +22,15 @@ bool hasControlCharacter(const std::string& text) {
   return false;
 }
 
-// A value for a path setting: absolute, one line, no blanks at its ends
-// (systemd trims them), "%" doubled for specifiers.
+// A value for a path setting, which systemd reads back exactly: absolute,
+// one line, no blanks at its ends (systemd trims them), not ending in a
+// backslash (that continues the line, and path settings have no escapes),
+// within PATH_MAX; "%" doubled for specifiers. Other paths cannot be written.
 std::optional<std::string> unitPathValue(const std::string& path) {
-  if (!isAbsolutePath(path) || hasControlCharacter(path) || path.back() == ' ') return std::nullopt;
+  constexpr size_t MAX_PATH_LENGTH = 4095;
+  if (!isAbsolutePath(path) || hasControlCharacter(path) || path.back() == ' ' ||
+      path.back() == '\\' || path.size() > MAX_PATH_LENGTH)
+    return std::nullopt;
   std::string out;
   for (char c : path) {
     if (c == '%') out += '%';
@@ -34,7 +39,8 @@ std::optional<std::string> unitPathValue(const std::string& path) {
   return out;
 }
 
-// Free text for Description=: one line, "%" doubled.
+// Free text for Description=: one line, "%" doubled, no backslash at the
+// end (which would continue the line).
 std::string unitText(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
@@ -45,6 +51,7 @@ std::string unitText(const std::string& text) {
     if (c == '%') out += '%';
     out += static_cast<char>(c);
   }
+  while (!out.empty() && (out.back() == '\\' || out.back() == ' ')) out.pop_back();
   return out;
 }
 

@@ -1,6 +1,9 @@
 // The real binary's usage text, path errors and exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -114,9 +117,42 @@ TEST(Cli, FilesWithoutUrlAreReportedAndTheRunSucceeds) {
   writeTextFile(dir / "bad.webloc", "this is not a property list");
   ProgramResult r = run({"-v", "bad.webloc"}, dir.path());
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.out, "start: bad.webloc\n  url: (null)\n");
+  EXPECT_EQ(r.out, "start: bad.webloc\n  url: (null)\n    reason: it is not a property list\n");
   EXPECT_EQ(r.err, " -> cannot get URL for: bad.webloc\n");
   ProgramResult quiet = run({"bad.webloc"}, dir.path());
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, " -> cannot get URL for: bad.webloc\n");
+}
+
+// Link files that could hang or crash a run: each is unreadable, with the
+// reason in verbose mode, and the run goes on with the others.
+TEST(Cli, LinkFilesThatCannotBeReadNeverStopTheRun) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.webloc").c_str(), 0600), 0);
+  ::symlink((dir / "fifo.webloc").c_str(), (dir / "to-fifo.webloc").c_str());
+  std::string deepXml = "<plist version=\"1.0\">";
+  for (int i = 0; i < 200000; ++i) deepXml += "<array>";
+  writeTextFile(dir / "deep-xml.webloc", deepXml);
+  writeTextFile(dir / "huge.webloc", weblocXml("http://a.test/") + std::string(17 << 20, ' '));
+  writeTextFile(dir / "private.webloc", weblocXml("http://a.test/"));
+  ::chmod((dir / "private.webloc").c_str(), 0);
+  const std::pair<const char*, const char*> expected[] = {
+      {"fifo", "it is not a regular file"},
+      {"to-fifo", "it is not a regular file"},
+      {"deep-xml", "its property list nests more than 512 levels deep"},
+      {"huge", "it is larger than 16 MiB"},
+  };
+  ProgramResult r = run({"-v", dir.path()});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  for (const auto& [name, reason] : expected) {
+    std::string file = dir / (std::string(name) + ".webloc");
+    EXPECT_NE(r.err.find(" -> cannot get URL for: " + file + "\n"), std::string::npos) << name;
+    EXPECT_NE(r.out.find("start: " + file + "\n  url: (null)\n    reason: " + reason + "\n"),
+              std::string::npos)
+        << name << "\n"
+        << r.out;
+  }
+  if (::geteuid() != 0)  // root reads every file
+    EXPECT_NE(r.out.find("    reason: Permission denied\n"), std::string::npos) << r.out;
 }

@@ -12,6 +12,7 @@
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
 #include "support/iconify_fixture.h"
+#include "support/private_bus.h"
 
 namespace {
 
@@ -201,17 +202,24 @@ TEST_F(Iconify, DelayCapturesLaterAndScriptsFollowTheJavaScriptOption) {
   writeWebloc(dir / "script.webloc", server.url("/script"));
 
   ProgramResult now = snapGlyph({"-ni", dir.path()});
+  ASSERT_TRUE(customIconByGio(dir / "later.webloc") && customIconByGio(dir / "script.webloc"))
+      << now.out << now.err;
   EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), RED));
   EXPECT_TRUE(colourNear(customIconByGio(dir / "script.webloc")->pixelAt(200, 200), PAGE_GREEN));
 
   // The page turns blue 2 s after it loads; with -d 4 the capture comes later.
   ProgramResult delayed = snapGlyph({"-ni", "-f", "-d", "4", dir / "later.webloc"});
-  EXPECT_GE(delayed.seconds, 4.0);
+  EXPECT_GE(delayed.seconds, 4.0) << delayed.out << delayed.err;
   EXPECT_TRUE(colourNear(customIconByGio(dir / "later.webloc")->pixelAt(200, 200), ICON_BLUE));
 
   ProgramResult noScript = snapGlyph({"-ni", "-f", "-js", dir / "script.webloc"});
   EXPECT_EQ(noScript.exitStatus, 0);
-  EXPECT_TRUE(colourNear(customIconByGio(dir / "script.webloc")->pixelAt(200, 200), RED));
+  auto unscripted = customIconByGio(dir / "script.webloc");
+  ASSERT_TRUE(unscripted) << noScript.out << noScript.err;
+  platform::Rgba shown = unscripted->pixelAt(200, 200);
+  EXPECT_TRUE(colourNear(shown, RED))
+      << int(shown.r) << "," << int(shown.g) << "," << int(shown.b) << "\n"
+      << noScript.err;
 }
 
 TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
@@ -372,4 +380,64 @@ TEST_F(Iconify, RecordedProtocolOrderFromAStandInBrowser) {
   icon = customIconByGio(file);
   ASSERT_TRUE(icon);
   expectPageAndFavicon(*icon, PAGE_GREEN, std::nullopt);
+}
+
+// A file made anew under the name of one with an icon is a new file: an
+// ordinary run gives it its own icon; an icon set by hand is kept.
+TEST_F(Iconify, AFileMadeAnewUnderAnOldNameGetsItsOwnIcon) {
+  serve("/red", solidPage("rgb(255,0,0)"));
+  serve("/green", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string file = dir / "x.webloc", byHand = dir / "hand.webloc";
+  writeWebloc(file, server.url("/red"));
+  writeWebloc(byHand, server.url("/red"));
+  ASSERT_EQ(snapGlyph({"-ni", dir.path()}).exitStatus, 0);
+  ASSERT_TRUE(colourNear(customIconByGio(file)->pixelAt(200, 200), RED));
+  writeTextFile(dir / "mine.png", solidPng(64, 64, 0, 0, 255));
+  ASSERT_EQ(runProgram({"/usr/bin/gio", "set", byHand, "metadata::custom-icon",
+                        "file://" + dir / "mine.png"})
+                .exitStatus,
+            0);
+
+  std::filesystem::remove(file);
+  writeWebloc(file, server.url("/green"));
+  ProgramResult r = snapGlyph({"-v", "-ni", dir.path()});
+  EXPECT_NE(r.out.find(" -> done: " + file), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("File already has a custom icon: " + byHand), std::string::npos) << r.out;
+  EXPECT_TRUE(colourNear(customIconByGio(file)->pixelAt(200, 200), PAGE_GREEN));
+  EXPECT_EQ(customIconUriByGio(byHand), "file://" + dir / "mine.png");
+}
+
+// The metadata daemon that stores the icons is killed mid-run; the session
+// bus starts a new one, and no file fails for it. On a bus of the test's own,
+// so the tests beside it keep their daemon.
+TEST_F(Iconify, TheMetadataDaemonKilledMidRunCostsNoIcon) {
+  PrivateSessionBus bus(dir.path());
+  ASSERT_NE(bus.address(), "");
+  bus.useInThisProcess();  // for the checks through gio
+  serve("/", solidPage("rgb(0,160,0)"));
+  server.start();
+  const int files = 60;
+  std::vector<std::string> paths;
+  for (int i = 0; i < files; ++i) {
+    paths.push_back(dir / ("f" + std::to_string(i) + ".webloc"));
+    writeWebloc(paths.back(), server.url("/?" + std::to_string(i)));
+  }
+  unsetCustomIconByGio(paths.front());  // the daemon is running before the run
+  RunningProgram run({snapGlyphBinary(), "-v", "-ni", dir.path()}, options(bus.environment()));
+  auto stored = [&] {
+    int n = 0;
+    for (const std::string& path : paths)
+      n += platform::fileExistsAtPath(platform::customIconFileForPath(path));
+    return n;
+  };
+  for (int i = 0; i < 3000 && stored() < 5; ++i) std::this_thread::sleep_for(2ms);
+  pid_t daemon = bus.ownerOf("org.gtk.vfs.Metadata");
+  ASSERT_GT(daemon, 0);
+  ::kill(daemon, SIGTERM);
+  ProgramResult r = run.wait();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err.find(" -> FAIL"), std::string::npos) << r.err;
+  EXPECT_EQ(countLines(r.out, " -> done: "), files);
+  for (const std::string& path : paths) EXPECT_NE(customIconUriByGio(path), "") << path;
 }

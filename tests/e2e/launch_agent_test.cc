@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "launchagents/launch_agent.h"
 #include "platform/file_system.h"
@@ -248,4 +249,132 @@ TEST_F(LaunchAgents, ListingPrintsTheWatchedPathsOfOurAgentsOnly) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"/Users/ann/Links", "/a", "/b", "/c"}));
   EXPECT_LT(listed.out.find("/a\n"), listed.out.find("/b\n"));  // stored order within an agent
+}
+
+// Installed as a link to a versioned file, the agent names the link: the
+// name the tool was started by, made absolute, links not resolved.
+TEST_F(LaunchAgents, TheAgentRunsTheProgramByThePathItWasStartedBy) {
+  ::mkdir((home / "opt").c_str(), 0755);
+  ASSERT_EQ(
+      ::system(("cp '" + snapGlyphBinary() + "' '" + home / "opt/snapGlyph-0.9.9" + "'").c_str()),
+      0);
+  ASSERT_EQ(::symlink("../opt/snapGlyph-0.9.9", (home / "bin/snapGlyph").c_str()), 0);
+  ProgramOptions options;
+  options.env = {{"HOME", home.path()},
+                 {"XDG_CONFIG_HOME", home / ".config"},
+                 {"PATH", home / "bin:/usr/bin:/bin"}};
+  struct Case {
+    std::string program, watched;
+  };
+  const Case cases[] = {
+      {home / "bin/snapGlyph", "/home/ann/ByPath"},  // started by its path
+      {"snapGlyph", "/home/ann/ByName"},             // found on PATH
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ProgramResult r =
+        runProgram({"/bin/sh", "-c", "exec \"$0\" -a \"$1\"", c.program, c.watched}, options);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    std::string label = "org.dravik.snapGlyph" + std::string(c.watched).replace(0, 1, ".");
+    for (char& ch : label)
+      if (ch == '/') ch = '.';
+    std::string agent = readTextFile(agentFile(label));
+    EXPECT_NE(agent.find("<string>" + home / "bin/snapGlyph" + "</string>"), std::string::npos)
+        << agent;
+  }
+  ProgramResult listed = runProgram({home / "bin/snapGlyph", "-w"}, options);
+  EXPECT_EQ(listed.out.size(), std::string("/home/ann/ByPath\n/home/ann/ByName\n").size());
+  EXPECT_NE(listed.out.find("/home/ann/ByPath\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("/home/ann/ByName\n"), std::string::npos);
+}
+
+// Every watched path is either written so that systemd reads it back
+// exactly, or refused with the load failure.
+TEST_F(LaunchAgents, UnitFilesHoldAnyPathExactlyOrRefuseIt) {
+  // Long enough for a unit name made from a digest (blanks escape to four
+  // characters), short enough for the agent file's name.
+  std::string longPath = "/" + std::string(100, ' ') + "/" + std::string(100, 'e');
+  struct Case {
+    std::string path;
+    bool written;
+  };
+  const Case cases[] = {
+      {"/x/ends in a backslash\\", false},
+      {"/x/ends in a blank ", false},
+      {"/x/100% of $HOME and ${X}", true},
+      {"/x/\"double\" and 'single' quotes", true},
+      {"/x/back\\slash inside", true},
+      {"/x/tab\tinside", false},
+      {longPath, true},
+  };
+  std::string folder = home / ".config/systemd/user";
+  std::string runtime = home / "runtime";
+  ::mkdir(runtime.c_str(), 0700);
+  bool haveAnalyze = platform::fileExistsAtPath("/usr/bin/systemd-analyze");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(agentsFolder());
+    ProgramResult r = snapGlyph({"-a", c.path});
+    if (!c.written) {
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_NE(r.err.find("Error running 'launchctl load': exit status 1\n"
+                           "You will have to load the launch agent manually using launchctl.\n"),
+                std::string::npos)
+          << r.err;
+      continue;
+    }
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    auto names = platform::contentsOfDirectory(folder);
+    ASSERT_TRUE(names);
+    std::string pathUnit;
+    std::vector<std::string> verify = {"/usr/bin/systemd-analyze", "verify", "--user"};
+    for (const auto& name : *names) {
+      if (name.ends_with(".path")) pathUnit = readTextFile(folder + "/" + name);
+      verify.push_back(folder + "/" + name);
+    }
+    // Read back as systemd reads PathChanged=: the line as it is, "%%" as "%".
+    size_t at = pathUnit.find("\nPathChanged=");
+    ASSERT_NE(at, std::string::npos);
+    std::string value = pathUnit.substr(at + 13, pathUnit.find('\n', at + 1) - at - 13);
+    std::string readBack;
+    for (size_t i = 0; i < value.size(); ++i) {
+      readBack += value[i];
+      if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+    }
+    EXPECT_EQ(readBack, c.path);
+    EXPECT_NE(value.back(), '\\');
+    if (haveAnalyze) {
+      ProgramOptions options;
+      options.env = {{"HOME", home.path()},
+                     {"XDG_CONFIG_HOME", home / ".config"},
+                     {"XDG_RUNTIME_DIR", runtime}};
+      ProgramResult checked = runProgram(verify, options);
+      EXPECT_EQ(checked.exitStatus, 0) << checked.out << checked.err;
+    }
+  }
+}
+
+TEST_F(LaunchAgents, ListingShowsWatchPathsThatAreNotTextAsTheirValue) {
+  ::mkdir((home / "Library").c_str(), 0755);
+  ::mkdir(agentsFolder().c_str(), 0755);
+  writeTextFile(agentsFolder() + "/numbers.plist",
+                "<plist version=\"1.0\"><dict><key>ProgramArguments</key><array><string>"
+                "/bin/snapGlyph</string></array><key>WatchPaths</key><array><integer>5</integer>"
+                "<real>1.5</real><true/><string>/a</string></array></dict></plist>");
+  ::mkfifo((agentsFolder() + "/fifo.plist").c_str(), 0600);
+  ProgramResult r = snapGlyph({"-w"});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, "5\n1.5\n1\n/a\n");
+  EXPECT_EQ(r.out.find("(null)"), std::string::npos);
+}
+
+// A path too long for the agent file's name (the label is the path) is a
+// write failure, reported as such.
+TEST_F(LaunchAgents, APathTooLongForTheAgentFileIsRefused) {
+  std::string path = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  ProgramResult r = snapGlyph({"-a", path});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("Cannot write file:\n  "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Reason: File name too long"), std::string::npos) << r.err;
 }

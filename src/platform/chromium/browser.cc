@@ -13,11 +13,11 @@ Browser::~Browser() {
   shutdown();
 }
 
-void Browser::start() {
+void Browser::start(bool scriptsEnabled) {
   state_ = State::Starting;
   process_ = std::make_unique<BrowserProcess>();
   std::string reason;
-  if (!process_->start(&reason)) {
+  if (!process_->start(scriptsEnabled, &reason)) {
     fail(reason);
     return;
   }

@@ -44,8 +44,8 @@ class Browser : public CommandChannel {
   ~Browser() override;
 
   // Starts the process and sets up the context; ready or failed follows from
-  // the main loop (failed at once when the process cannot be started).
-  void start();
+  // the main loop. scriptsEnabled false: no page of this browser runs scripts.
+  void start(bool scriptsEnabled);
   bool isReady() const { return state_ == State::Ready; }
 
   void send(const std::string& method, Json params, const std::string& sessionId = "",

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -51,23 +50,26 @@ std::optional<std::string> processStartTime(pid_t pid) {
   return field;
 }
 
+// Written whole or not at all (through a rename), so a run that looks at the
+// folder of another never reads half a mark.
 void writeOwnerMark(const std::string& profileDir) {
-  std::ofstream out(profileDir + "/" + OWNER_FILE);
-  out << ::getpid() << ' ' << processStartTime(::getpid()).value_or("0") << '\n';
+  std::string mark =
+      std::to_string(::getpid()) + ' ' + processStartTime(::getpid()).value_or("0") + '\n';
+  writeFileAtomically(profileDir + "/" + OWNER_FILE, mark, nullptr, 0600);
 }
 
 bool ownerIsGone(const std::string& profileDir) {
   auto mark = readFileLimited(profileDir + "/" + OWNER_FILE, 256);
-  if (!mark) {
-    // No mark yet: a run may be between creating the folder and marking it.
+  std::istringstream in(mark.value_or(""));
+  long pid = 0;
+  std::string started;
+  if (!mark || !(in >> pid >> started) || pid <= 0) {
+    // No mark (yet): a run may be between making the folder and marking it.
+    // Only an old folder counts as left behind.
     struct stat info {};
     if (::stat(profileDir.c_str(), &info) != 0) return false;
     return ::time(nullptr) - info.st_mtime > 600;
   }
-  std::istringstream in(*mark);
-  long pid = 0;
-  std::string started;
-  if (!(in >> pid >> started) || pid <= 0) return true;
   auto now = processStartTime(static_cast<pid_t>(pid));
   return !now || *now != started;
 }
@@ -117,7 +119,7 @@ BrowserProcess::~BrowserProcess() {
   stop(0);
 }
 
-bool BrowserProcess::start(std::string* reason) {
+bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   auto binary = findBrowserBinary();
   if (!binary) {
     *reason = std::getenv("CHROME_PATH") ? "CHROME_PATH does not name an executable file"
@@ -179,6 +181,10 @@ bool BrowserProcess::start(std::string* reason) {
                                    "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
                                    "--remote-debugging-pipe",
                                    "--user-data-dir=" + profileDir_};
+  // Scripts off from the renderer's first moment: the per-page setting of
+  // the DevTools protocol can come too late for a page that gets a new
+  // renderer when it navigates.
+  if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
   // Chromium refuses to start as root with its sandbox; a normal user keeps it.
   if (::geteuid() == 0) args.push_back("--no-sandbox");
 

@@ -22,7 +22,8 @@ class BrowserProcess {
   ~BrowserProcess();
 
   // Starts the browser. On failure returns false with the reason.
-  bool start(std::string* reason);
+  // scriptsEnabled false turns JavaScript off for every page of the browser.
+  bool start(bool scriptsEnabled, std::string* reason);
 
   // Our ends of the pipe: write commands to commandFd, read messages from messageFd.
   UniqueFd takeCommandFd() { return std::move(commandFd_); }

@@ -122,9 +122,18 @@ void WebView::Page::onAttached(const Json& result, const Json* error) {
   browser_->registerSession(sessionId_, this);
   phase_ = Phase::Open;
   setUpSession(sessionId_, true);
-  browser_->send("Page.navigate", {{"url", url_}}, sessionId_,
-                 life_.guard([this](const Json& navigated, const Json* navigateError) {
-                   onNavigated(navigated, navigateError);
+  // The page is set up (scripts off for -js among it) before anything loads:
+  // the settings travel to the renderer on their own way, and a navigation
+  // sent at once can reach a new renderer first. The session answers in
+  // order, so the answer to a last, empty command means all have taken.
+  browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId_,
+                 life_.guard([this](const Json&, const Json*) {
+                   if (phase_ != Phase::Open) return;
+                   browser_->send(
+                       "Page.navigate", {{"url", url_}}, sessionId_,
+                       life_.guard([this](const Json& navigated, const Json* navigateError) {
+                         onNavigated(navigated, navigateError);
+                       }));
                  }));
 }
 

@@ -45,6 +45,9 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void engineFailed(const ErrorValue& error) override;
   void browserLost() override;
   void engineShutDown() override;
+  bool scriptsEnabled() const override {
+    return !preferences_ || preferences_->javaScriptEnabled();
+  }
   void handleEvent(const std::string& method, const chromium::Json& params,
                    const std::string& sessionId) override;
   bool ownsFrame(const std::string& frameId) const override;

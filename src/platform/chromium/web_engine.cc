@@ -113,7 +113,7 @@ void WebEngine::startBrowser() {
       [this] { onBrowserReady(); },
       [this](const std::string& reason, bool atStart) { onBrowserFailed(reason, atStart); },
       [this](const std::string& text) { note(text); }});
-  browser_->start();
+  browser_->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 
 void WebEngine::onBrowserReady() {

@@ -31,6 +31,9 @@ class EnginePage : public BrowserClient {
   virtual void browserLost() = 0;
   // The engine has shut its browser down: the page closes without a callback.
   virtual void engineShutDown() = 0;
+  // Whether the page runs scripts. All pages of a run share their settings,
+  // and the browser is started with those of the first.
+  virtual bool scriptsEnabled() const = 0;
 };
 
 class WebEngine {

@@ -1,0 +1,235 @@
+// The icon store against the real GIO metadata store of the test command's
+// private session bus.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "iconify/webloc_file.h"
+#include "platform/custom_icon_store.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+#include "support/icon_check.h"
+#include "support/private_bus.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::optional<platform::Image> solidIcon(platform::Rgba colour) {
+  auto icon = platform::Image::create(512, 512);
+  icon->fill(colour);
+  return icon;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+}  // namespace
+
+// Runs inside the test command's private session bus.
+TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
+  TempDir dir;
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, "http://a.test/");
+  EXPECT_FALSE(fileHasCustomIcon(file));
+  EXPECT_FALSE(fileHasCustomIcon(dir / "missing.webloc"));
+
+  auto icon = platform::Image::create(512, 512);
+  icon->fill({10, 200, 30, 255});
+  platform::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
+  EXPECT_TRUE(fileHasCustomIcon(file));
+
+  std::string stored = platform::customIconFileForPath(file);
+  auto png = platform::readFileLimited(stored, 1 << 24);
+  ASSERT_TRUE(png);
+  auto decoded = platform::Image::decode(*png);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width(), 512);
+  EXPECT_EQ(decoded->pixelAt(100, 100), (platform::Rgba{10, 200, 30, 255}));
+
+  // Thumbnail-cache entries for the file managers that read only those: keyed
+  // by the MD5 of the file's URI, 256 and 512 pixels, stamped with URI and mtime.
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  for (auto [folder, size] : {std::pair{"large", 256}, std::pair{"x-large", 512}}) {
+    std::string thumbnail =
+        std::string(std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
+                                                  : platform::homeFolder() + "/.cache") +
+        "/thumbnails/" + folder + "/" + md5 + ".png";
+    auto bytes = platform::readFileLimited(thumbnail, 1 << 24);
+    ASSERT_TRUE(bytes) << thumbnail;
+    EXPECT_NE(bytes->find(std::string("Thumb::URI") + '\0' + uri), std::string::npos);
+    EXPECT_NE(bytes->find(std::string("Thumb::MTime") + '\0' + std::to_string(info.st_mtime)),
+              std::string::npos);
+    EXPECT_EQ(platform::Image::decode(*bytes)->width(), size);
+  }
+  g_free(md5);
+  g_free(uri);
+
+  // Setting again replaces the stored file rather than adding one.
+  ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error));
+  auto icons = platform::contentsOfDirectory(stored.substr(0, stored.rfind('/')));
+  ASSERT_TRUE(icons);
+  size_t forThisFile = 0;
+  for (const auto& name : *icons) forThisFile += name == stored.substr(stored.rfind('/') + 1);
+  EXPECT_EQ(forThisFile, 1u);
+  // Nothing staged for it stays behind (other tests store icons here too).
+  std::string storedName = stored.substr(stored.rfind('/') + 1);
+  for (const auto& name : *icons)
+    EXPECT_FALSE(name != storedName && name.rfind(storedName, 0) == 0) << name;
+}
+
+// GIO keeps metadata by path: the icon must not pass to a new file there.
+TEST(CustomIconStore, TheIconBelongsToTheFileItWasSetOn) {
+  TempDir dir;
+  std::string file = dir / "x.webloc";
+  auto icon = solidIcon({10, 200, 30, 255});
+  platform::ErrorValue error;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"removed and written anew",
+       [&] {
+         std::filesystem::remove(file);
+         writeWebloc(file, "http://new.test/");
+       }},
+      {"another file moved over it",
+       [&] {
+         writeWebloc(dir / "y.webloc", "http://y.test/");
+         std::filesystem::rename(dir / "y.webloc", file);
+       }},
+      {"edited in place",
+       [&] {
+         // A later modification time, as an editor leaves it.
+         struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+         writeTextFile(file, weblocXml("http://edited.test/"));
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeWebloc(file, "http://a.test/");
+    ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
+    EXPECT_TRUE(fileHasCustomIcon(file));
+    c.change();
+    EXPECT_NE(customIconUriByGio(file), "");  // still attached to the path...
+    EXPECT_FALSE(fileHasCustomIcon(file));    // ...but not this file's icon
+    ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error));
+    EXPECT_TRUE(fileHasCustomIcon(file));
+  }
+
+  // An icon set by someone else counts whatever happens to the file.
+  std::string own = dir / "own.webloc";
+  writeWebloc(own, "http://a.test/");
+  writeTextFile(dir / "mine.png", "png");
+  ASSERT_EQ(
+      ::system(("gio set '" + own + "' metadata::custom-icon 'file://" + dir / "mine.png" + "'")
+                   .c_str()),
+      0);
+  EXPECT_TRUE(fileHasCustomIcon(own));
+  std::filesystem::remove(own);
+  writeWebloc(own, "http://b.test/");
+  EXPECT_TRUE(fileHasCustomIcon(own));
+}
+
+TEST(CustomIconStore, IconsAndThumbnailsArePrivateToTheUser) {
+  TempDir dir;
+  std::string file = dir / "x.webloc";
+  writeWebloc(file, "http://a.test/");
+  // A folder left open by an earlier version is closed again.
+  std::string icons = platform::deletingLastPathComponent(platform::customIconFileForPath(file));
+  platform::createFolderWithParents(icons, false, nullptr);
+  ::chmod(icons.c_str(), 0755);
+  auto icon = solidIcon({1, 2, 3, 255});
+  platform::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
+  EXPECT_EQ(modeOf(icons), 0700u);
+  EXPECT_EQ(modeOf(platform::deletingLastPathComponent(icons)), 0700u);
+  EXPECT_EQ(modeOf(platform::customIconFileForPath(file)), 0600u);
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
+  std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
+                                                    : platform::homeFolder() + "/.cache";
+  for (const char* size : {"large", "x-large"})
+    EXPECT_EQ(modeOf(cache + "/thumbnails/" + size + "/" + md5 + ".png"), 0600u) << size;
+  g_free(md5);
+  g_free(uri);
+}
+
+// Two runs on one folder at once: their icon writes never meet.
+TEST(CustomIconStore, SettingTheSameIconFromTwoThreadsNeverFails) {
+  TempDir dir;
+  std::string file = dir / "x.webloc";
+  writeWebloc(file, "http://a.test/");
+  std::atomic<int> failures{0};
+  std::string lastError;
+  auto setMany = [&](platform::Rgba colour) {
+    auto icon = solidIcon(colour);
+    for (int i = 0; i < 40; ++i) {
+      platform::ErrorValue error;
+      if (!platform::setCustomIcon(*icon, file, &error)) {
+        ++failures;
+        lastError = error.description;
+      }
+    }
+  };
+  std::thread a(setMany, platform::Rgba{255, 0, 0, 255}),
+      b(setMany, platform::Rgba{0, 0, 255, 255});
+  a.join();
+  b.join();
+  EXPECT_EQ(failures, 0) << lastError;
+  auto names = platform::contentsOfDirectory(
+      platform::deletingLastPathComponent(platform::customIconFileForPath(file)));
+  std::string stored = platform::customIconFileForPath(file);
+  std::string storedName = stored.substr(stored.rfind('/') + 1);
+  for (const auto& name : *names)
+    EXPECT_FALSE(name != storedName && name.rfind(storedName, 0) == 0) << name;
+}
+
+// The metadata daemon goes away between two icons (GIO has bound the first
+// one's bus name); the session bus starts it again and the icon is set.
+// The worker's part (trying again from the main loop) is shown by the run
+// test with a daemon killed mid-run.
+TEST(CustomIconStore, AMetadataDaemonThatWentAwayIsReachedAgain) {
+  TempDir dir;
+  PrivateSessionBus bus(dir.path());  // the tests beside this one keep their daemon
+  ASSERT_NE(bus.address(), "");
+  bus.useInThisProcess();
+  std::string first = dir / "a.webloc", second = dir / "b.webloc";
+  writeWebloc(first, "http://a.test/");
+  writeWebloc(second, "http://b.test/");
+  auto icon = solidIcon({9, 9, 9, 255});
+  platform::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*icon, first, &error)) << error.description;
+  pid_t daemon = bus.ownerOf("org.gtk.vfs.Metadata");
+  ASSERT_GT(daemon, 0);
+  ASSERT_EQ(::kill(daemon, SIGTERM), 0);
+  for (int i = 0; i < 500 && ::kill(daemon, 0) == 0; ++i) ::usleep(10000);
+  // The first try may meet the old daemon's name; it says so, and a try
+  // after the main loop has run a moment reaches the new daemon.
+  if (!platform::setCustomIcon(*icon, second, &error)) {
+    EXPECT_TRUE(platform::iconStoreErrorIsTransient(error)) << error.description;
+    for (int i = 0; i < 30; ++i) {
+      g_main_context_iteration(nullptr, FALSE);
+      ::usleep(10000);
+    }
+    EXPECT_TRUE(platform::setCustomIcon(*icon, second, &error)) << error.description;
+  }
+  EXPECT_TRUE(fileHasCustomIcon(second));
+}
