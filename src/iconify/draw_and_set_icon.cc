@@ -101,4 +101,13 @@ void WeblocIconifier::setIconOn(platform::Image icon, const std::string& target,
   // Reported, unlike a silent " -> done" for an icon that was never set.
   PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, target);
   doneIconizing_ = true;
+  // What to do about it, once per run rather than with every file.
+  static bool explained = false;
+  if (platform::iconStoreIsUnavailable(error) && !explained) {
+    explained = true;
+    PrintfErr(
+        "    Icons are stored through the desktop session's D-Bus: run snapGlyph inside your "
+        "desktop session,\n    or under dbus-run-session (with the gvfs-daemons package "
+        "installed).\n");
+  }
 }

@@ -101,6 +101,7 @@ bool WeblocIconifier::webViewMayClose(platform::WebView&) {
 
 void WeblocIconifier::setSelfAsDone() {
   doneIconizing_ = true;
+  iconSet_ = true;
   VerbosePrintf(" -> done: %@\n", weblocFilePath_);
 }
 

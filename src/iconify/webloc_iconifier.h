@@ -30,6 +30,8 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void setFavicon(const platform::Image* icon);
 
   bool doneIconizing() const { return doneIconizing_; }
+  // Whether an icon was set (for the run's summary).
+  bool iconSet() const { return iconSet_; }
   // Whether a composition this worker started is still on its way (its
   // capture has not arrived yet, or its icon is to be stored again); the
   // run waits for it.
@@ -76,6 +78,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   std::optional<std::string> weblocURL_;
   std::optional<platform::Image> favicon_;
   bool doneIconizing_ = false;
+  bool iconSet_ = false;
   bool doneLoadingPage_ = false;
   bool loadFavicon_ = false;
   std::optional<platform::FileReference> fileAliasHandle_;

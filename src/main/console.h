@@ -14,6 +14,18 @@ extern bool arg_verbose;
 // The encoding of every console write.
 inline constexpr const char* outputStrEncoding = "UTF-8";
 
+// A line kept at the bottom of a terminal (the run's progress): the console
+// takes it away before each message written to a terminal and puts it back
+// after, so messages read exactly as without it.
+class ConsoleStatusLine {
+ public:
+  virtual ~ConsoleStatusLine() = default;
+  virtual void hide() = 0;
+  virtual void show() = 0;
+};
+// Sets the line (nullptr: none).
+void setConsoleStatusLine(ConsoleStatusLine* line);
+
 // Writes the bytes to the file descriptor, ignoring failures.
 void writeConsole(int fd, std::string_view text);
 

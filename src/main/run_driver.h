@@ -11,6 +11,8 @@
 #include "iconify/webloc_file.h"
 #include "main/console.h"
 #include "main/options.h"
+#include "main/progress_line.h"
+#include "platform/path.h"
 #include "platform/run_loop.h"
 
 // The .webloc paths named by an existing path: the file itself, or the
@@ -41,9 +43,11 @@ int runIconifyingMode(const RunOptions& options) {
   createWebViewPrefs(options);
 
   std::vector<std::unique_ptr<Worker>> workers;
+  size_t skipped = 0;
   for (const std::string& path : *work) {
     if (!options.force && fileHasCustomIcon(path)) {
       VerbosePrintf("File already has a custom icon: %@\n", path);
+      ++skipped;
       continue;
     }
     auto worker = std::make_unique<Worker>();
@@ -53,20 +57,41 @@ int runIconifyingMode(const RunOptions& options) {
   if (workers.empty()) return 0;
 
   decodeBaseIconImage();
+  ProgressLine progress(work->size());
   for (auto& worker : workers) worker->startLoadingWithFavicon(!options.noFavicon);
 
   // A worker that is done may still wait for the capture of a composition it
   // started (the capture arrives asynchronously here): the run waits for it.
+  size_t done = 0, failed = 0;
+  auto finished = [](const Worker& worker) {
+    return worker.doneIconizing() && !worker.compositionPending();
+  };
   while (platform::runMainLoopSlice(0.2)) {
     bool allDone = true;
     for (auto& worker : workers) {
-      if (!worker->doneIconizing() || worker->compositionPending()) {
+      if (!finished(*worker)) {
         allDone = false;
         break;
       }
     }
+    if (progress.shown()) {
+      done = failed = 0;
+      std::string loading;
+      for (auto& worker : workers) {
+        if (finished(*worker)) {
+          ++done;
+          failed += !worker->iconSet();
+        } else if (loading.empty()) {
+          loading = platform::lastPathComponent(worker->weblocFilePath().value_or(""));
+        }
+      }
+      progress.update(done, failed, workers.size(), loading);
+    }
     if (allDone) break;
   }
+  size_t iconsSet = 0;
+  for (auto& worker : workers) iconsSet += worker->iconSet();
+  progress.finish(iconsSet, workers.size() - iconsSet, skipped);
   releaseBaseIconImage();
   workers.clear();
   return 0;

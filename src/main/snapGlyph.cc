@@ -24,8 +24,15 @@ int snapGlyphMain(int argc, char** argv) {
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
   programInvocation = argv0;
   std::string programName = ::basename(argv0.data());
-  if (argc <= 1) {
+  // The conventions people type first, when they are the only argument (a
+  // file named like one is still reachable as ./--help).
+  std::string only = argc == 2 && argv[1] ? argv[1] : "";
+  if (argc <= 1 || only == "-h" || only == "--help") {
     Printf(USAGE_FORMAT, programName, programName, programName, programName, versionNumberStr());
+    return 0;
+  }
+  if (only == "--version") {
+    Printf("snapGlyph %@\n", versionNumberStr());
     return 0;
   }
   std::vector<std::string> arguments(argv + 1, argv + argc);

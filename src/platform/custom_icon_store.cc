@@ -51,6 +51,17 @@ std::string checksum(GChecksumType type, const std::string& text) {
 constexpr const char* ICON_STORE_DOMAIN = "org.dravik.snapGlyph.icon";
 constexpr int ICON_STORE_FAILED = 1;
 constexpr int ICON_STORE_BUS_NAME_GONE = 2;
+constexpr int ICON_STORE_UNAVAILABLE = 3;
+
+// Why GIO refuses metadata: without a session bus it has no metadata service
+// to ask, and with one but without gvfs there is none either.
+std::string whyMetadataIsUnavailable() {
+  GErrorOwner error;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+  if (!bus) return "no desktop session bus";
+  g_object_unref(bus);
+  return "the desktop's file metadata service (gvfs) is not available";
+}
 
 void fail(ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
   if (error) *error = ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
@@ -131,6 +142,10 @@ bool iconStoreErrorIsTransient(const ErrorValue& error) {
   return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_BUS_NAME_GONE;
 }
 
+bool iconStoreIsUnavailable(const ErrorValue& error) {
+  return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_UNAVAILABLE;
+}
+
 bool fileHasCustomIconAttribute(const std::string& path) {
   GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
   GErrorOwner error;
@@ -181,9 +196,12 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
   bool set = setAttributes(target, uriForPath(iconFile), identity, &gerror);
   if (!set) {
     ::unlink(staged->c_str());
-    fail(error, gerror.message(),
-         gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ? ICON_STORE_BUS_NAME_GONE
-                                                                    : ICON_STORE_FAILED);
+    if (gerror.matches(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+      fail(error, whyMetadataIsUnavailable(), ICON_STORE_UNAVAILABLE);
+    else
+      fail(error, gerror.message(),
+           gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ? ICON_STORE_BUS_NAME_GONE
+                                                                      : ICON_STORE_FAILED);
     return false;
   }
   if (::rename(staged->c_str(), iconFile.c_str()) != 0) {

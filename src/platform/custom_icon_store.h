@@ -27,6 +27,10 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
 // the new one only from the bus's notice, which the main loop delivers.
 bool iconStoreErrorIsTransient(const ErrorValue& error);
 
+// Whether setCustomIcon failed because icons cannot be stored at all in this
+// process (no session bus, no metadata service); the description says which.
+bool iconStoreIsUnavailable(const ErrorValue& error);
+
 // The PNG file that holds the custom icon of the file at path, where
 // setCustomIcon keeps it.
 std::string customIconFileForPath(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace platform {
 
@@ -58,9 +59,17 @@ std::optional<std::string> urlOrigin(const std::string& url) {
   }
   std::optional<std::string> origin;
   if (const char* host = g_uri_get_host(uri); host && *host) {
-    bool ipv6 = std::string(host).find(':') != std::string::npos;
-    origin = scheme + "://" + (ipv6 ? "[" + std::string(host) + "]" : std::string(host));
-    if (int port = g_uri_get_port(uri); port > 0) *origin += ":" + std::to_string(port);
+    bool ipv6 = std::strchr(host, ':') != nullptr;
+    std::string text = scheme;
+    text += "://";
+    if (ipv6) text += '[';
+    text += host;
+    if (ipv6) text += ']';
+    if (int port = g_uri_get_port(uri); port > 0) {
+      text += ':';
+      text += std::to_string(port);
+    }
+    origin = std::move(text);
   }
   g_uri_unref(uri);
   return origin;

@@ -69,6 +69,29 @@ TEST(Cli, NoArgumentsPrintsTheUsageText) {
   EXPECT_EQ(r.err, "");
 }
 
+// -h, --help and --version work as the only argument; anywhere else they
+// are the path argument, as every other word.
+TEST(Cli, HelpAndVersionAsTheOnlyArgument) {
+  for (const char* help : {"-h", "--help"}) {
+    ProgramResult r = run({help});
+    EXPECT_EQ(r.exitStatus, 0) << help;
+    EXPECT_EQ(r.out, USAGE) << help;
+  }
+  ProgramResult version = run({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "snapGlyph 0.9.9\n");
+  EXPECT_EQ(version.err, "");
+
+  TempDir dir;
+  ProgramResult later = run({"-v", "--help"}, dir.path());
+  EXPECT_EQ(later.exitStatus, 1);
+  EXPECT_EQ(later.err, "Error: provided path does not exist:\n--help\n\n");
+  writeTextFile(dir / "--help", "");
+  ProgramResult file = run({"./--help"}, dir.path());
+  EXPECT_EQ(file.exitStatus, 1);
+  EXPECT_EQ(file.err, "Error: specified filename does not have extension: .webloc\n\n");
+}
+
 TEST(Cli, PathErrorsAndStatuses) {
   TempDir dir;
   writeTextFile(dir / "x.WEBLOC", "");
@@ -129,7 +152,7 @@ TEST(Cli, FilesWithoutUrlAreReportedAndTheRunSucceeds) {
 TEST(Cli, LinkFilesThatCannotBeReadNeverStopTheRun) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo.webloc").c_str(), 0600), 0);
-  ::symlink((dir / "fifo.webloc").c_str(), (dir / "to-fifo.webloc").c_str());
+  ASSERT_EQ(::symlink((dir / "fifo.webloc").c_str(), (dir / "to-fifo.webloc").c_str()), 0);
   std::string deepXml = "<plist version=\"1.0\">";
   for (int i = 0; i < 200000; ++i) deepXml += "<array>";
   writeTextFile(dir / "deep-xml.webloc", deepXml);
@@ -153,6 +176,7 @@ TEST(Cli, LinkFilesThatCannotBeReadNeverStopTheRun) {
         << name << "\n"
         << r.out;
   }
-  if (::geteuid() != 0)  // root reads every file
+  if (::geteuid() != 0) {  // root reads every file
     EXPECT_NE(r.out.find("    reason: Permission denied\n"), std::string::npos) << r.out;
+  }
 }

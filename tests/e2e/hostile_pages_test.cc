@@ -285,12 +285,15 @@ TEST_F(HostilePages, LinkFilesCannotPutALocalFileIntoAnIcon) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file = dir / (std::string(c.name) + ".webloc");
-    if (c.refusedAtOnce)
+    if (c.refusedAtOnce) {
       EXPECT_NE(r.err.find(" -> FAIL: " + file + "\n    " + c.url +
                            "\n    Error Domain=net Code=-1002 \"unsupported URL"),
                 std::string::npos)
           << r.err;
-    if (auto icon = customIconByGio(file)) EXPECT_FALSE(colourNear(icon->pixelAt(200, 200), RED));
+    }
+    if (auto icon = customIconByGio(file)) {
+      EXPECT_FALSE(colourNear(icon->pixelAt(200, 200), RED));
+    }
   }
   EXPECT_LT(r.seconds, 30);  // a refused URL never waits for a time-out
 

@@ -277,15 +277,20 @@ TEST_F(Iconify, DeletedFileWhoseTwinHasAnIconFailsAndChangesNothing) {
 TEST_F(Iconify, WithoutSessionBusTheRefusedIconIsAFailureNotDone) {
   serve("/", solidPage("rgb(0,160,0)"));
   server.start();
-  std::string file = dir / "page.webloc";
-  writeWebloc(file, server.url("/"));
+  std::vector<std::string> files = {dir / "a.webloc", dir / "b.webloc"};
+  for (const std::string& file : files) writeWebloc(file, server.url("/"));
   ProgramResult r =
-      snapGlyph({"-v", "-ni", file}, options({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}));
+      snapGlyph({"-v", "-ni", dir.path()}, options({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}));
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.out.find(" -> done"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find(" -> FAIL: Cannot set icon: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\n    " + file + "\n"), std::string::npos) << r.err;
-  EXPECT_EQ(customIconUriByGio(file), "");
+  for (const std::string& file : files) {
+    EXPECT_NE(r.err.find(" -> FAIL: Cannot set icon: no desktop session bus\n    " + file + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(customIconUriByGio(file), "");
+  }
+  // The cause and the cure, once.
+  EXPECT_EQ(countLines(r.err, "or under dbus-run-session"), 1) << r.err;
 }
 
 TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {

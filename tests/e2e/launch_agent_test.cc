@@ -238,7 +238,7 @@ TEST_F(LaunchAgents, ListingPrintsTheWatchedPathsOfOurAgentsOnly) {
                 "<plist version=\"1.0\"><dict><key>WatchPaths"
                 "</key><array><string>/no</string></array></dict></plist>");
   ::mkdir((agentsFolder() + "/folder.plist").c_str(), 0755);
-  ::symlink((home / "nowhere").c_str(), (agentsFolder() + "/dangling.plist").c_str());
+  ASSERT_EQ(::symlink((home / "nowhere").c_str(), (agentsFolder() + "/dangling.plist").c_str()), 0);
 
   ProgramResult listed = snapGlyph({"-w"});
   EXPECT_EQ(listed.exitStatus, 0);

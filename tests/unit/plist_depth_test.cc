@@ -95,7 +95,9 @@ TEST(PlistDepth, DeepXmlAndBinaryListsAreRefusedBeforeParsing) {
     auto list = platform::PropertyList::fromBytes(c.bytes, &reason);
     if (!c.within) {
       EXPECT_FALSE(list.has_value());
-      if (c.bytes.size() > 1000) EXPECT_NE(reason.find("nests more than 512"), std::string::npos);
+      if (c.bytes.size() > 1000) {
+        EXPECT_NE(reason.find("nests more than 512"), std::string::npos);
+      }
     }
   }
 }

@@ -24,6 +24,8 @@ struct StandInWorker {
   }
   bool doneIconizing() const { return done; }
   bool compositionPending() const { return false; }
+  bool iconSet() const { return done; }
+  std::optional<std::string> weblocFilePath() const { return path; }
 };
 
 RunOptions optionsFor(const std::string& path, bool force) {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by scripts/package, its control
+# fields and file list, unpacked into a throwaway root where the installed
+# program prints its usage text, and lintian without errors.
+#   check_package.sh <source-dir> <work-dir>
+set -euo pipefail
+SOURCE=$1
+WORK=$2
+rm -rf "$WORK" && mkdir -p "$WORK"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DEB=$("$SOURCE/scripts/package" "$SOURCE/build-package" 2>"$WORK/build.log" | tail -n 1) ||
+  { tail -n 30 "$WORK/build.log"; fail "scripts/package failed"; }
+[ -f "$DEB" ] || fail "no package built"
+echo "package: $DEB"
+
+dpkg-deb -I "$DEB" >"$WORK/info"
+cat "$WORK/info"
+field() { dpkg-deb -f "$DEB" "$1"; }
+[ "$(field Package)" = snapglyph ] || fail "Package"
+[ "$(field Section)" = utils ] || fail "Section"
+[ "$(field Version)" = 0.9.9 ] || fail "Version"
+depends=$(field Depends)
+for need in "chromium" "gvfs-daemons" "curl" "unzip" "systemd" "libc6" "libglib2.0-0" "libcairo2" \
+            "libplist3" "libsodium23" "libcurl4" "libgdk-pixbuf-2.0-0" "libxml2"; do
+  case "$depends" in *"$need"*) ;; *) fail "Depends lacks $need: $depends" ;; esac
+done
+[ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+
+dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's#^\./#/#' | grep -v '/$' | sort >"$WORK/files"
+cat >"$WORK/expected" <<FILES
+/usr/bin/snapGlyph
+/usr/share/bash-completion/completions/snapGlyph
+/usr/share/doc/snapglyph/README.md
+/usr/share/doc/snapglyph/changelog.gz
+/usr/share/doc/snapglyph/copyright
+/usr/share/doc/snapglyph/examples/install.command
+/usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
+/usr/share/fish/vendor_completions.d/snapGlyph.fish
+/usr/share/man/man1/snapGlyph.1.gz
+/usr/share/zsh/vendor-completions/_snapGlyph
+FILES
+diff -u "$WORK/expected" "$WORK/files" || fail "file list"
+
+dpkg -x "$DEB" "$WORK/root"
+"$WORK/root/usr/bin/snapGlyph" >"$WORK/usage" || fail "the installed program failed"
+grep -q '^snapGlyph \[options\] <path>$' "$WORK/usage" || fail "no usage text"
+"$WORK/root/usr/bin/snapGlyph" --version | grep -qx 'snapGlyph 0.9.9' || fail "--version"
+zcat "$WORK/root/usr/share/man/man1/snapGlyph.1.gz" | mandoc -Tlint -W warning || fail "manual page"
+
+# lintian: errors fail the test, the rest is listed.
+lintian --allow-root --tag-display-limit 0 "$DEB" >"$WORK/lintian" 2>&1 || true
+cat "$WORK/lintian"
+if grep -q '^E: ' "$WORK/lintian"; then fail "lintian reports errors"; fi
+echo "package checks passed"
