@@ -6,6 +6,10 @@
 #include "main/settings.h"
 #include "platform/url.h"
 
+namespace {
+constexpr int CAPTURE_DRAWN_SIDE = 320;
+}
+
 void WeblocIconifier::setFavicon(const platform::Image* icon) {
   if (!icon) {
     favicon_.reset();
@@ -28,6 +32,8 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
     view->setResourceLoadDelegate(this);
     view->setPreferences(webViewPrefs);
     view->setWantsIcon(loadFavicon);
+    // The capture is drawn into a 320-point square of the icon.
+    view->setCapturePixels(CAPTURE_DRAWN_SIDE);
     webView_ = std::move(view);
   }
   std::string reason;
@@ -97,6 +103,12 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
 bool WeblocIconifier::webViewMayClose(platform::WebView&) {
   // The page stays open while a delayed capture or a capture is still to come.
   return doneIconizing_ && !delayTimer_.pending() && capturesInFlight_ == 0;
+}
+
+void WeblocIconifier::webViewDidClose(platform::WebView&) {
+  // Nothing composes again once the page has closed: the favicon (up to
+  // 256 x 256) need not be kept for the rest of the run.
+  favicon_.reset();
 }
 
 void WeblocIconifier::setSelfAsDone() {

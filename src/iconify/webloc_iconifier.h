@@ -60,6 +60,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void webViewDidReceiveAuthenticationChallenge(platform::WebView&, const std::string& resourceId,
                                                 platform::AuthenticationChallenge&) override;
   bool webViewMayClose(platform::WebView&) override;
+  void webViewDidClose(platform::WebView&) override;
 
  private:
   void doneLoading();

@@ -121,8 +121,20 @@ bool prepareIconsFolder(std::string* reason) {
   return true;
 }
 
+// GVfs also prints the errors it hands back (a metadata daemon that went
+// away); they are reported, or tried again, here: not twice.
+void quietGvfsWarnings() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  g_log_set_handler(
+      "GVFS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+      nullptr);
+}
+
 bool setAttributes(const std::string& target, const std::string& iconUri,
                    const std::string& identity, GErrorOwner* error) {
+  quietGvfsWarnings();
   GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
   GObjectPtr<GFileInfo> info(g_file_info_new());
   g_file_info_set_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE, iconUri.c_str());
@@ -196,12 +208,13 @@ bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error
   bool set = setAttributes(target, uriForPath(iconFile), identity, &gerror);
   if (!set) {
     ::unlink(staged->c_str());
+    // A daemon that went away (before or while it was asked) is tried again.
+    bool gone = gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
     if (gerror.matches(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
       fail(error, whyMetadataIsUnavailable(), ICON_STORE_UNAVAILABLE);
     else
-      fail(error, gerror.message(),
-           gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ? ICON_STORE_BUS_NAME_GONE
-                                                                      : ICON_STORE_FAILED);
+      fail(error, gerror.message(), gone ? ICON_STORE_BUS_NAME_GONE : ICON_STORE_FAILED);
     return false;
   }
   if (::rename(staged->c_str(), iconFile.c_str()) != 0) {

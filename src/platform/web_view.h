@@ -66,6 +66,8 @@ class WebViewDelegate {
   // Asked after each callback: whether the delegate is finished with the
   // view, so the engine may close the page and give its slot to another.
   virtual bool webViewMayClose(WebView&) { return false; }
+  // The view has closed its page: no callback follows.
+  virtual void webViewDidClose(WebView&) {}
 };
 
 class WebView {
@@ -87,6 +89,9 @@ class WebView {
   void setPreferences(std::shared_ptr<WebPreferences> preferences);
   // Whether icons are wanted at all: without, the view does not wait for one.
   void setWantsIcon(bool wants);
+  // The side in pixels of the square captures are rendered at (the view's
+  // own width when not set): a capture that is drawn smaller is made smaller.
+  void setCapturePixels(int side);
 
   // Starts loading the URL text into the main frame; returns at once.
   void setMainFrameURL(const std::string& url);

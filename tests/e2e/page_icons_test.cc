@@ -139,3 +139,50 @@ TEST_F(PageIcons, TheCaptureShowsThePartOfThePageTheViewShows) {
     for (int y : {33, 100, 200, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), colour)) << y;
   }
 }
+
+// The capture is rendered at the 320 pixels it is drawn at; it looks like a
+// full 700-pixel screenshot of the page scaled down.
+TEST_F(PageIcons, TheSmallCaptureLooksLikeTheFullScreenshotScaledDown) {
+  serve("/detail", page("<div style=\"padding:30px;font:24px 'DejaVu Sans'\">"
+                        "<h1 style=\"color:#a02020\">A heading in red</h1>"
+                        "<p>Text in several lines, so that there is detail to lose when the "
+                        "page is scaled: the quick brown fox jumps over the lazy dog.</p>"
+                        "<div style=\"width:300px;height:120px;background:linear-gradient("
+                        "90deg,#0000ff,#00ff00)\"></div></div>"));
+  server.start();
+  std::string file = dir / "detail.webloc";
+  writeWebloc(file, server.url("/detail"));
+  ASSERT_EQ(snapGlyph({"-ni", file}).exitStatus, 0);
+  auto icon = customIconByGio(file);
+  ASSERT_TRUE(icon);
+
+  // The reference: Chromium's own screenshot of the page at 700 x 700.
+  std::string profile = dir / "profile", shot = dir / "shot.png";
+  std::vector<std::string> chrome = {"/usr/bin/chromium",
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--hide-scrollbars",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--user-data-dir=" + profile,
+                                     "--window-size=700,700",
+                                     "--screenshot=" + shot,
+                                     server.url("/detail")};
+  if (::geteuid() == 0) chrome.push_back("--no-sandbox");
+  ProgramOptions quiet;
+  quiet.env = {{"HOME", profile}};
+  ASSERT_EQ(runProgram(chrome, quiet).exitStatus, 0);
+  auto reference = platform::Image::decode(readTextFile(shot));
+  ASSERT_TRUE(reference);
+  ASSERT_EQ(reference->width(), 700);
+  auto scaled = reference->scaledTo(320, 320);
+  ASSERT_TRUE(scaled);
+  double difference = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 320; ++x) {
+      platform::Rgba a = icon->pixelAt(95 + x, 32 + y), b = scaled->pixelAt(x, y);
+      difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+  difference /= 320.0 * 320.0 * 3;
+  EXPECT_LT(difference, 6.0) << difference;  // mean difference per channel, of 255 (1.6 seen)
+}

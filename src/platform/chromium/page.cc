@@ -39,6 +39,8 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 WebView::Page::~Page() {
+  // The delegate may be going away itself: it is not told.
+  frameDelegate_ = resourceDelegate_ = nullptr;
   if (phase_ != Phase::Idle && phase_ != Phase::Closed) close();
 }
 
@@ -472,20 +474,35 @@ void WebView::Page::sendCaptures() {
                              "The page could not be captured within " +
                                  secondsText(captureTimeoutSeconds()) + " seconds (timed out)."));
     }));
-    // Without a clip the capture is the viewport: what the view shows, also
-    // when the page has scrolled (a #fragment, a script).
-    browser_->send(
-        "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}}, sessionId_,
-        life_.guard([this, captureId](const Json& result, const Json* error) {
-          std::optional<Image> image;
-          std::string data = textField(result, "data");
-          if (!error && !data.empty()) image = Image::decode(decodeBase64Text(data));
-          endCapture(
-              captureId, std::move(image),
-              errorForURL(-2, error ? "The page cannot be captured: " + textField(*error, "message")
-                                    : "The page's capture cannot be read."));
-        }));
+    // What the view shows, also when the page has scrolled (a #fragment, a
+    // script): the visual viewport, rendered at the size the capture is used
+    // at, which spares the transfer and the scaling of a full-size image.
+    browser_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
+                   life_.guard([this, captureId](const Json& metrics, const Json*) {
+                     sendScreenshot(captureId, objectField(metrics, "cssVisualViewport"));
+                   }));
   }
+}
+
+void WebView::Page::sendScreenshot(int captureId, const Json& viewport) {
+  if (!browser_) return;
+  double side = capturePixels_ > 0 ? capturePixels_ : frame_.width;
+  Json clip = {{"x", chromium::numberField(viewport, "pageX")},
+               {"y", chromium::numberField(viewport, "pageY")},
+               {"width", frame_.width},
+               {"height", frame_.height},
+               {"scale", side / frame_.width}};
+  browser_->send(
+      "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
+      sessionId_, life_.guard([this, captureId](const Json& result, const Json* error) {
+        std::optional<Image> image;
+        std::string data = textField(result, "data");
+        if (!error && !data.empty()) image = Image::decode(decodeBase64Text(data));
+        endCapture(
+            captureId, std::move(image),
+            errorForURL(-2, error ? "The page cannot be captured: " + textField(*error, "message")
+                                  : "The page's capture cannot be read."));
+      }));
 }
 
 void WebView::Page::endCapture(int id, std::optional<Image> image, const ErrorValue& error) {
@@ -516,7 +533,13 @@ void WebView::Page::close() {
   if (browser_ && (previous == Phase::Open || previous == Phase::Opening) && !targetId_.empty())
     browser_->send("Target.closeTarget", {{"targetId", targetId_}});
   browser_ = nullptr;
+  // What a closed page keeps is what it needs to answer isLoading().
+  knownFrames_.clear();
+  childSessions_.clear();
+  documentRequests_.clear();
   engine_.release(this);
+  WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
+  if (delegate && previous != Phase::Idle) delegate->webViewDidClose(view_);
 }
 
 ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {

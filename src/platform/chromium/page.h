@@ -36,6 +36,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void setResourceLoadDelegate(WebViewDelegate* d) { resourceDelegate_ = d; }
   void setPreferences(std::shared_ptr<WebPreferences> p) { preferences_ = std::move(p); }
   void setWantsIcon(bool wants) { wantsIcon_ = wants; }
+  void setCapturePixels(int side) { capturePixels_ = side; }
   void load(const std::string& url);
   bool isLoading() const;
   void capture(CaptureHandler done);
@@ -97,6 +98,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   // Captures.
   void sendCaptures();
+  void sendScreenshot(int captureId, const chromium::Json& viewport);
   void endCapture(int id, std::optional<Image> image, const ErrorValue& error);
 
   void afterCallback();
@@ -113,6 +115,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   WebViewDelegate* resourceDelegate_ = nullptr;
   std::shared_ptr<WebPreferences> preferences_;
   bool wantsIcon_ = true;
+  int capturePixels_ = 0;  // 0: as large as the view
   std::string url_;
 
   Phase phase_ = Phase::Idle;

@@ -30,6 +30,9 @@ void WebView::setPreferences(std::shared_ptr<WebPreferences> p) {
 void WebView::setWantsIcon(bool wants) {
   page_->setWantsIcon(wants);
 }
+void WebView::setCapturePixels(int side) {
+  page_->setCapturePixels(side);
+}
 void WebView::setMainFrameURL(const std::string& url) {
   page_->load(url);
 }
