@@ -185,6 +185,15 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   // the DevTools protocol can come too late for a page that gets a new
   // renderer when it navigates.
   if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
+  // Further flags of the user's (a proxy, host mappings), split into words
+  // as a shell would ('quotes' keep blanks), never run through one.
+  if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
+    gchar** words = nullptr;
+    if (g_shell_parse_argv(extra, nullptr, &words, nullptr)) {
+      for (gchar** word = words; *word; ++word) args.push_back(*word);
+      g_strfreev(words);
+    }
+  }
   // Chromium refuses to start as root with its sandbox; a normal user keeps it.
   if (::geteuid() == 0) args.push_back("--no-sandbox");
 

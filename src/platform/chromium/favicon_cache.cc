@@ -4,7 +4,7 @@
 
 namespace platform::chromium {
 
-void FaviconCache::lookup(const std::string& url, const Fetch& fetch,
+void FaviconCache::lookup(const std::string& url, const void* owner, const Fetch& fetch,
                           std::function<void(SharedImage)> done) {
   Entry& entry = entries_[url];
   if (entry.known) {
@@ -15,6 +15,7 @@ void FaviconCache::lookup(const std::string& url, const Fetch& fetch,
   if (entry.job) return;
   uint64_t number = nextFetch_++;
   entry.fetchNumber = number;
+  entry.owner = owner;
   // The job may finish before fetch() returns; the entry is looked up afresh.
   auto job = fetch([this, url, number](SharedImage icon, bool keep) {
     finish(url, number, std::move(icon), keep);
@@ -42,10 +43,10 @@ void FaviconCache::finish(const std::string& url, uint64_t fetchNumber, SharedIm
   if (job) deferCall([job] {});
 }
 
-void FaviconCache::abandonFetches() {
+void FaviconCache::abandonFetchesOf(const void* owner) {
   std::vector<std::function<void(SharedImage)>> waiters;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.known) {
+    if (it->second.known || it->second.owner != owner) {
       ++it;
       continue;
     }

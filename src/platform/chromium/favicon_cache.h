@@ -26,12 +26,14 @@ class FaviconCache {
   using Fetch = std::function<std::shared_ptr<void>(FetchDone done)>;
 
   // Calls done with the icon of url: at once when it is known, after the
-  // running fetch when there is one, else after a fetch started with fetch.
-  void lookup(const std::string& url, const Fetch& fetch, std::function<void(SharedImage)> done);
+  // running fetch when there is one, else after a fetch started with fetch,
+  // which runs through owner (a browser).
+  void lookup(const std::string& url, const void* owner, const Fetch& fetch,
+              std::function<void(SharedImage)> done);
 
-  // Stops every running fetch (their browser is gone); their waiters get no
-  // icon and the URLs stay unknown.
-  void abandonFetches();
+  // Stops every running fetch of owner (its browser is gone); their waiters
+  // get no icon and the URLs stay unknown.
+  void abandonFetchesOf(const void* owner);
 
   // Whether the URL's result is known (for tests and diagnostics).
   bool knows(const std::string& url) const;
@@ -41,6 +43,7 @@ class FaviconCache {
     bool known = false;
     SharedImage icon;
     std::shared_ptr<void> job;
+    const void* owner = nullptr;
     uint64_t fetchNumber = 0;
     std::vector<std::function<void(SharedImage)>> waiters;
   };

@@ -35,8 +35,8 @@ void FaviconLoader::onDocument(const Json& result, const Json* error) {
     return;
   }
   channel_.send("DOM.querySelectorAll",
-                {{"nodeId", intField(root, "nodeId")}, {"selector", ICON_LINK_SELECTOR}}, sessionId_,
-                life_.guard([this](const Json& links, const Json* linksError) {
+                {{"nodeId", intField(root, "nodeId")}, {"selector", ICON_LINK_SELECTOR}},
+                sessionId_, life_.guard([this](const Json& links, const Json* linksError) {
                   onLinks(links, linksError);
                 }));
 }
@@ -114,7 +114,7 @@ void FaviconLoader::tryNext() {
   CommandChannel& channel = channel_;
   std::string sessionId = sessionId_, frameId = frameId_;
   cache_.lookup(
-      url,
+      url, &channel_,
       [&channel, sessionId, frameId, url](FaviconCache::FetchDone done) -> std::shared_ptr<void> {
         return IconFetch::start(channel, sessionId, frameId, url, std::move(done));
       },

@@ -1,9 +1,13 @@
 #include "platform/chromium/web_engine.h"
 
 #include <glib-unix.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "platform/chromium/net_errors.h"
 #include "platform/run_loop.h"
@@ -12,8 +16,9 @@ namespace platform::chromium {
 
 namespace {
 
-// Pages loading at once. Eight gave the best time for 100 pages within the
-// memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES overrides.
+// Pages loading at once, over all browsers. Eight gave the best time for 100
+// pages within the memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES
+// overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 // Pages open at once (loading, or loaded and waiting for a delay or capture),
 // per page allowed to load. Pages that wait for a -d delay hold their slot for
@@ -21,18 +26,30 @@ constexpr size_t DEFAULT_MAX_PAGES = 8;
 // -d 3: 20 s with 32 open pages, 10.7 s unbounded), a high one costs about
 // 12 MB per open page (bench/README.md). SNAPGLYPH_MAX_OPEN_PAGES overrides.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
-// New browsers started in one run after the first, before the engine gives up.
+// New browsers started in one run after the first ones, before the engine
+// gives up.
 constexpr int MAX_RESTARTS = 16;
 
-size_t pagesFromEnvironment(const char* name, size_t fallback) {
+size_t countFromEnvironment(const char* name, size_t fallback, size_t most) {
   if (const char* text = std::getenv(name)) {
     long value = std::strtol(text, nullptr, 10);
-    if (value > 0 && value <= 1024) return static_cast<size_t>(value);
+    if (value > 0 && static_cast<size_t>(value) <= most) return static_cast<size_t>(value);
   }
   return fallback;
 }
 
-// An interrupted run still closes its browser and removes the profile.
+// MemAvailable of /proc/meminfo in bytes; 0 when unknown.
+uint64_t availableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return 0;
+}
+
+// An interrupted run still closes its browsers and removes the profiles.
 gboolean onTerminatingSignal(gpointer signalNumber) {
   WebEngine::instance().shutdown();
   std::_Exit(128 + GPOINTER_TO_INT(signalNumber));
@@ -45,118 +62,169 @@ void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
 
 }  // namespace
 
+size_t browserPoolSize() {
+  unsigned cores = std::thread::hardware_concurrency();
+  uint64_t memory = availableMemory();
+  size_t fallback = cores >= 8 && (memory == 0 || memory >= (4ull << 30)) ? 2 : 1;
+  return countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
+}
+
 WebEngine& WebEngine::instance() {
   static WebEngine* engine = new WebEngine;  // lives until the process ends
   return *engine;
 }
 
-WebEngine::WebEngine()
-    : maxPages_(pagesFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES)),
-      maxOpenPages_(pagesFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
-                                         OPEN_PAGES_PER_LOADING_PAGE * maxPages_)) {}
+WebEngine::WebEngine() {
+  size_t browsers = browserPoolSize();
+  size_t total = countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
+  maxPages_ = std::max<size_t>(1, (total + browsers - 1) / browsers);
+  maxOpenPages_ =
+      countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES", OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
+      browsers;
+  maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
+  for (size_t i = 0; i < browsers; ++i) slots_.push_back(std::make_unique<Slot>());
+}
+
+bool WebEngine::anyBrowserUsable() const {
+  for (const auto& slot : slots_)
+    if (slot->state != State::Stopped) return true;
+  return false;
+}
+
+WebEngine::Slot* WebEngine::slotOf(EnginePage* page) {
+  for (auto& slot : slots_)
+    if (std::find(slot->open.begin(), slot->open.end(), page) != slot->open.end())
+      return slot.get();
+  return nullptr;
+}
 
 void WebEngine::enqueue(EnginePage* page, bool again) {
   if (again)
     queue_.push_front(page);
   else
     queue_.push_back(page);
-  switch (state_) {
-    case State::Stopped:
-      startBrowser();
-      break;
-    case State::Failed:
-      failQueuedPages();
-      break;
-    case State::Ready:
-      pump();
-      break;
-    case State::Starting:
-      break;
+  if (failed_) {
+    failQueuedPages();
+    return;
   }
+  pump();
 }
 
 void WebEngine::loadFinished(EnginePage* page) {
-  size_t before = loading_.size();
-  erase(loading_, page);
-  if (loading_.size() != before) pump();
+  if (Slot* slot = slotOf(page)) {
+    size_t before = slot->loading.size();
+    erase(slot->loading, page);
+    if (slot->loading.size() != before) pump();
+  }
 }
 
 void WebEngine::release(EnginePage* page) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
-  erase(open_, page);
-  erase(loading_, page);
-  if (browser_) browser_->detach(page);
+  if (Slot* slot = slotOf(page)) {
+    erase(slot->open, page);
+    erase(slot->loading, page);
+    if (slot->browser) slot->browser->detach(page);
+  }
   pump();
 }
 
 void WebEngine::pump() {
-  if (state_ != State::Ready || !browser_) return;
-  while (!queue_.empty() && loading_.size() < maxPages_ && open_.size() < maxOpenPages_) {
+  if (failed_) return;
+  // Pages go to the ready browser with the most room; browsers are started
+  // as long as more pages wait than the running ones take.
+  while (!queue_.empty()) {
+    Slot* best = nullptr;
+    for (auto& slot : slots_) {
+      if (slot->state != State::Ready || slot->loading.size() >= maxPages_ ||
+          slot->open.size() >= maxOpenPages_)
+        continue;
+      if (!best || slot->loading.size() < best->loading.size()) best = slot.get();
+    }
+    if (!best) break;
     EnginePage* page = queue_.front();
     queue_.pop_front();
-    open_.push_back(page);
-    loading_.push_back(page);
-    browser_->attach(page);
-    page->open(*browser_);
+    best->open.push_back(page);
+    best->loading.push_back(page);
+    best->browser->attach(page);
+    page->open(*best->browser);
+  }
+  if (queue_.empty()) return;
+  size_t room = 0;  // pages the running and starting browsers take soon
+  for (auto& slot : slots_)
+    if (slot->state != State::Stopped)
+      room += maxPages_ - std::min(maxPages_, slot->loading.size());
+  for (auto& slot : slots_) {
+    if (queue_.size() <= room) break;
+    if (slot->state != State::Stopped || slot->gaveUp) continue;
+    startBrowser(*slot);
+    room += maxPages_;
   }
 }
 
-void WebEngine::startBrowser() {
-  state_ = State::Starting;
+void WebEngine::startBrowser(Slot& slot) {
+  slot.state = State::Starting;
   static bool signalsInstalled = false;
   if (!signalsInstalled) {
     signalsInstalled = true;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
       g_unix_signal_add(sig, onTerminatingSignal, GINT_TO_POINTER(sig));
   }
-  browser_ = std::make_unique<Browser>(Browser::Callbacks{
-      [this] { onBrowserReady(); },
-      [this](const std::string& reason, bool atStart) { onBrowserFailed(reason, atStart); },
+  Slot* s = &slot;
+  slot.browser = std::make_unique<Browser>(Browser::Callbacks{
+      [this, s] { onBrowserReady(*s); },
+      [this, s](const std::string& reason, bool atStart) { onBrowserFailed(*s, reason, atStart); },
       [this](const std::string& text) { note(text); }});
-  browser_->start(queue_.empty() || queue_.front()->scriptsEnabled());
+  slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 
-void WebEngine::onBrowserReady() {
-  state_ = State::Ready;
+void WebEngine::onBrowserReady(Slot& slot) {
+  slot.state = State::Ready;
   everReady_ = true;
   pump();
 }
 
-void WebEngine::onBrowserFailed(const std::string& reason, bool atStart) {
-  if (failureReporter_) failureReporter_(atStart && !everReady_, reason, browser_->logTail());
+void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atStart) {
+  bool othersRun = false;
+  for (auto& other : slots_)
+    if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
+  if (failureReporter_)
+    failureReporter_(atStart && !everReady_ && !othersRun, reason, slot.browser->logTail());
   // Nothing may use the old browser any more: its pages, its icon fetches.
-  std::vector<EnginePage*> lost = open_;
-  open_.clear();
-  loading_.clear();
-  faviconCache_.abandonFetches();
-  browser_.reset();
-  if (atStart || restarts_ >= MAX_RESTARTS) {
-    state_ = State::Failed;
+  std::vector<EnginePage*> lost = slot.open;
+  slot.open.clear();
+  slot.loading.clear();
+  faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
+  slot.browser.reset();
+  slot.state = State::Stopped;
+  if ((atStart && !everReady_ && !othersRun) || restarts_ >= MAX_RESTARTS) {
+    failed_ = true;
     failure_ = loadError(
         WEB_ERROR_BROWSER_UNAVAILABLE,
         everReady_ ? "The web browser quit and could not be started again (" + reason + ")"
                    : "Cannot start the web browser (" + reason + ")",
         "");
-  } else {
+  } else if (!atStart) {
     note("the web browser quit (" + reason + "); starting a new one");
-    state_ = State::Starting;  // pages that try again only queue up meanwhile
-  }
-  for (EnginePage* page : lost) page->browserLost();
-  if (state_ == State::Failed) {
-    failQueuedPages();
-  } else if (!queue_.empty()) {
     ++restarts_;
-    startBrowser();
   } else {
-    state_ = State::Stopped;
+    slot.gaveUp = true;  // one that cannot start while others run is not tried again
+    note("a further web browser cannot start (" + reason + ")");
   }
+  if (failed_) {
+    for (EnginePage* page : lost) page->browserLost();
+    failQueuedPages();
+    return;
+  }
+  // Pages that try again only queue up meanwhile; then the pool refills.
+  for (EnginePage* page : lost) page->browserLost();
+  pump();
 }
 
 void WebEngine::failQueuedPages() {
   // From the main loop, like every other callback; pages destroyed meanwhile
   // have left the queue.
   deferCall([this] {
-    while (state_ == State::Failed && !queue_.empty()) {
+    while (failed_ && !queue_.empty()) {
       EnginePage* page = queue_.front();
       queue_.pop_front();
       page->engineFailed(failure_);
@@ -165,18 +233,24 @@ void WebEngine::failQueuedPages() {
 }
 
 void WebEngine::shutdown() {
-  state_ = State::Stopped;
-  std::vector<EnginePage*> pages = open_;
-  pages.insert(pages.end(), queue_.begin(), queue_.end());
-  open_.clear();
+  std::vector<EnginePage*> pages(queue_.begin(), queue_.end());
   queue_.clear();
+  for (auto& slot : slots_) {
+    pages.insert(pages.end(), slot->open.begin(), slot->open.end());
+    slot->open.clear();
+    slot->loading.clear();
+  }
   for (EnginePage* page : pages) page->engineShutDown();
-  faviconCache_.abandonFetches();
-  if (browser_) browser_->shutdown();
-  browser_.reset();
-  queue_.clear();
-  open_.clear();
-  loading_.clear();
+  for (auto& slot : slots_) {
+    if (slot->browser) {
+      faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot->browser.get()));
+      slot->browser->shutdown();
+    }
+    slot->browser.reset();
+    slot->state = State::Stopped;
+    slot->gaveUp = false;
+  }
+  failed_ = false;
 }
 
 }  // namespace platform::chromium

@@ -1,10 +1,13 @@
-// The run's browser engine: a headless Chromium started lazily for the first
-// page, and the scheduling of pages onto it. At most K pages load at once
-// (SNAPGLYPH_MAX_PAGES) and at most 8K are open (SNAPGLYPH_MAX_OPEN_PAGES);
-// the others wait in order for a slot. A loaded page gives its loading slot
-// back while it waits for its capture or delay. When the
-// browser quits during the run a new one is started and every page that was
-// open in it gets one more try. The run's favicon cache lives here too.
+// The run's browser engine: a small pool of headless Chromium processes,
+// started as the pages need them, and the scheduling of pages onto them from
+// one shared queue. A browser's main thread is what limits a run (about
+// 60-80 ms of its time per page), so past one browser the pages spread over
+// several. Each browser loads at most its share of K pages at once
+// (SNAPGLYPH_MAX_PAGES) and keeps at most 8 times as many open
+// (SNAPGLYPH_MAX_OPEN_PAGES); a loaded page gives its loading slot back while
+// it waits for its capture or delay. When a browser quits during the run a
+// new one takes its place and every page that was open in it gets one more
+// try; the other browsers go on. The run's favicon cache lives here too.
 #pragma once
 
 #include <deque>
@@ -32,7 +35,7 @@ class EnginePage : public BrowserClient {
   // The engine has shut its browser down: the page closes without a callback.
   virtual void engineShutDown() = 0;
   // Whether the page runs scripts. All pages of a run share their settings,
-  // and the browser is started with those of the first.
+  // and a browser is started with those of the page that starts it.
   virtual bool scriptsEnabled() const = 0;
 };
 
@@ -51,11 +54,11 @@ class WebEngine {
 
   FaviconCache& faviconCache() { return faviconCache_; }
 
-  // Closes the browser and removes its profile; later pages start a new one.
+  // Closes the browsers and removes their profiles; later pages start anew.
   void shutdown();
 
-  // Told when the browser cannot start (atStart) or quits during the run,
-  // with the reason and the end of the browser's own output.
+  // Told when no browser can be started (atStart) or one quits during the
+  // run, with the reason and the end of the browser's own output.
   using FailureReporter =
       std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>;
   void setFailureReporter(FailureReporter reporter) { failureReporter_ = std::move(reporter); }
@@ -68,26 +71,39 @@ class WebEngine {
   }
 
  private:
-  enum class State { Stopped, Starting, Ready, Failed };
+  enum class State { Stopped, Starting, Ready };
+  // One browser of the pool and the pages open in it.
+  struct Slot {
+    std::unique_ptr<Browser> browser;
+    State state = State::Stopped;
+    std::vector<EnginePage*> open;     // pages open in the browser
+    std::vector<EnginePage*> loading;  // the open pages still loading
+    bool gaveUp = false;               // could not start while others ran
+  };
+
   WebEngine();
-  void startBrowser();
-  void onBrowserReady();
-  void onBrowserFailed(const std::string& reason, bool atStart);
+  void startBrowser(Slot& slot);
+  void onBrowserReady(Slot& slot);
+  void onBrowserFailed(Slot& slot, const std::string& reason, bool atStart);
   void failQueuedPages();
   void pump();
+  Slot* slotOf(EnginePage* page);
+  bool anyBrowserUsable() const;
 
-  State state_ = State::Stopped;
-  size_t maxPages_, maxOpenPages_;
+  size_t maxPages_, maxOpenPages_;  // per browser
+  std::vector<std::unique_ptr<Slot>> slots_;
   int restarts_ = 0;
   bool everReady_ = false;
-  std::unique_ptr<Browser> browser_;
+  bool failed_ = false;  // no browser can be had any more
   std::deque<EnginePage*> queue_;
-  std::vector<EnginePage*> open_;     // pages open in the browser
-  std::vector<EnginePage*> loading_;  // the open pages still loading
   ErrorValue failure_;
   FaviconCache faviconCache_;
   FailureReporter failureReporter_;
   std::function<void(const std::string&)> noteHandler_;
 };
+
+// Browsers of the pool: SNAPGLYPH_BROWSERS, else 2 on a machine with at
+// least 8 cores and 4 GB of memory free, 1 otherwise.
+size_t browserPoolSize();
 
 }  // namespace platform::chromium
