@@ -1,6 +1,7 @@
 #include "platform/chromium/web_engine.h"
 
 #include <glib-unix.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +63,16 @@ void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
 
 }  // namespace
 
+// The cores this process may run on (fewer than the machine's under taskset
+// or in a container).
+unsigned usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 size_t browserPoolSize() {
-  unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = usableCores();
   uint64_t memory = availableMemory();
   size_t fallback = cores >= 8 && (memory == 0 || memory >= (4ull << 30)) ? 2 : 1;
   return countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
