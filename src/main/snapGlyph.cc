@@ -1,6 +1,8 @@
 #include "main/snapGlyph.h"
 
 #include <libgen.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -13,9 +15,23 @@
 #include "main/settings.h"
 #include "main/usage.h"
 #include "platform/file_reference.h"
+#include "platform/thumbnailer_registration.h"
 #include "platform/web_view.h"
 #include "update/DVCLIAutoUpdater.h"
 #include "update/update_site.h"
+
+namespace {
+
+// snapglyph-thumbnailer in the folder of the running executable.
+std::string thumbnailerBesideUs() {
+  char self[4096] = {};
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "snapglyph-thumbnailer";
+}
+
+}  // namespace
 
 int snapGlyphMain(int argc, char** argv) {
   // A closed output stream must not end the run: a failed write is dropped
@@ -70,6 +86,10 @@ int snapGlyphMain(int argc, char** argv) {
       });
   platform::setWebEngineNoteHandler(
       [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
+  // A run from the build folder makes the thumbnailer beside it known to the
+  // file managers that need one (the package installs it system-wide).
+  std::string registered = platform::registerThumbnailerForUser(thumbnailerBesideUs());
+  if (!registered.empty()) VerbosePrintf("snapGlyph %@\n", registered);
   int status = runIconifyingMode<WeblocIconifier>(options);
   platform::shutdownWebEngine();
   return status;

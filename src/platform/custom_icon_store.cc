@@ -67,20 +67,34 @@ void fail(ErrorValue* error, const std::string& description, int code = ICON_STO
   if (error) *error = ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
 }
 
+}  // namespace
+
+std::string fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+namespace {
+
 // The tEXt chunks of a freedesktop thumbnail for the file: its URI and
-// modification time, which file managers check before they use one.
+// modification time, which file managers check before they use one, and the
+// file's identity, which tells snapglyph-thumbnailer that a file made anew
+// within the same second is not the one the icon was made for.
 PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
   PngOptions options;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0)
     options.textChunks = {{"Thumb::URI", uri},
                           {"Thumb::MTime", std::to_string(info.st_mtime)},
-                          {"Software", "snapGlyph"}};
+                          {"Software", "snapGlyph"},
+                          {ICON_FILE_CHUNK, fileIdentity(path)}};
   return options;
 }
 
 // Thumbnail entries keyed by the MD5 of the file's URI: "x-large" (512 px,
-// the icon's own PNG) and "large" (256 px).
+// the icon's own PNG), "large" (256 px) and "normal" (128 px).
 void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOptions& options,
                      const std::string& uri) {
   if (options.textChunks.empty()) return;
@@ -89,23 +103,18 @@ void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOpt
   std::string xlarge = appendingPathComponent(cache, "x-large");
   if (createFolderWithParents(xlarge, true, nullptr))
     writeFileAtomically(appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
-  std::string large = appendingPathComponent(cache, "large");
-  auto scaled = icon.scaledTo(256, 256);
-  if (!scaled || !createFolderWithParents(large, true, nullptr)) return;
-  if (auto png = encodePng(*scaled, options))
-    writeFileAtomically(appendingPathComponent(large, name), *png, nullptr, 0600);
+  // "large" for 256 px views; "normal" (128 px) is what Thunar reads at its
+  // default zoom.
+  for (auto [folder, side] : {std::pair{"large", 256}, std::pair{"normal", 128}}) {
+    std::string sized = appendingPathComponent(cache, folder);
+    auto scaled = icon.scaledTo(side, side);
+    if (!scaled || !createFolderWithParents(sized, true, nullptr)) continue;
+    if (auto png = encodePng(*scaled, options))
+      writeFileAtomically(appendingPathComponent(sized, name), *png, nullptr, 0600);
+  }
 }
 
 }  // namespace
-
-// "device:inode:seconds.nanoseconds" of the file's current state; "" when it
-// cannot be read.
-std::string fileIdentity(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-}
 
 std::string iconsFolder() {
   return appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"), "snapGlyph/icons");

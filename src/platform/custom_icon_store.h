@@ -2,8 +2,8 @@
 // $XDG_DATA_HOME/snapGlyph/icons/ and attached to the file through the GIO
 // metadata attribute "metadata::custom-icon" (served by gvfsd-metadata over
 // the session bus), which Nautilus, Nemo and Caja show. File managers that read
-// only the freedesktop thumbnail cache (PCManFM, Thunar) get "large" (256 px)
-// and "x-large" (512 px) thumbnail entries as well.
+// only the freedesktop thumbnail cache (PCManFM, Thunar) get "normal" (128 px),
+// "large" (256 px) and "x-large" (512 px) thumbnail entries as well.
 #pragma once
 
 #include <string>
@@ -30,6 +30,15 @@ bool iconStoreErrorIsTransient(const ErrorValue& error);
 // Whether setCustomIcon failed because icons cannot be stored at all in this
 // process (no session bus, no metadata service); the description says which.
 bool iconStoreIsUnavailable(const ErrorValue& error);
+
+// "device:inode:seconds.nanoseconds" of the file at path as it is now; ""
+// when it cannot be read. An icon is set for one such identity, so a file made
+// anew under the same name does not inherit it.
+std::string fileIdentity(const std::string& path);
+
+// The tEXt chunk of the stored icon's PNG that holds the identity of the file
+// it was made for.
+inline constexpr const char* ICON_FILE_CHUNK = "snapGlyph::File";
 
 // The PNG file that holds the custom icon of the file at path, where
 // setCustomIcon keeps it.

@@ -30,6 +30,7 @@ done
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's#^\./#/#' | grep -v '/$' | sort >"$WORK/files"
 cat >"$WORK/expected" <<FILES
 /usr/bin/snapGlyph
+/usr/bin/snapglyph-thumbnailer
 /usr/share/bash-completion/completions/snapGlyph
 /usr/share/doc/snapglyph/README.md
 /usr/share/doc/snapglyph/changelog.gz
@@ -38,6 +39,8 @@ cat >"$WORK/expected" <<FILES
 /usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
 /usr/share/fish/vendor_completions.d/snapGlyph.fish
 /usr/share/man/man1/snapGlyph.1.gz
+/usr/share/mime/packages/snapglyph.xml
+/usr/share/thumbnailers/snapglyph.thumbnailer
 /usr/share/zsh/vendor-completions/_snapGlyph
 FILES
 diff -u "$WORK/expected" "$WORK/files" || fail "file list"

@@ -5,11 +5,14 @@
 
 #include "platform/file_system.h"
 
-PrivateSessionBus::PrivateSessionBus(const std::string& folder) : dataHome_(folder + "/data") {
+PrivateSessionBus::PrivateSessionBus(const std::string& folder,
+                                     const std::map<std::string, std::optional<std::string>>& env)
+    : dataHome_(folder + "/data") {
   platform::createFolderWithParents(dataHome_, true, nullptr);
   std::string socket = folder + "/bus";
   ProgramOptions options;
-  options.env = {{"XDG_DATA_HOME", dataHome_}};  // what the services it starts use
+  options.env = env;
+  options.env["XDG_DATA_HOME"] = dataHome_;  // what the services it starts use
   daemon_ = std::make_unique<RunningProgram>(
       std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
                                "--address=unix:path=" + socket},

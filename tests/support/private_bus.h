@@ -18,8 +18,10 @@
 
 class PrivateSessionBus {
  public:
-  // Starts the bus with its socket in folder.
-  explicit PrivateSessionBus(const std::string& folder);
+  // Starts the bus with its socket in folder. The services it starts get
+  // the test's environment with the data folder and the settings in env.
+  explicit PrivateSessionBus(const std::string& folder,
+                             const std::map<std::string, std::optional<std::string>>& env = {});
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;

@@ -65,7 +65,8 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  for (auto [folder, size] : {std::pair{"large", 256}, std::pair{"x-large", 512}}) {
+  for (auto [folder, size] :
+       {std::pair{"normal", 128}, std::pair{"large", 256}, std::pair{"x-large", 512}}) {
     std::string thumbnail =
         std::string(std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
                                                   : platform::homeFolder() + "/.cache") +
@@ -166,7 +167,7 @@ TEST(CustomIconStore, IconsAndThumbnailsArePrivateToTheUser) {
   gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
   std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
                                                     : platform::homeFolder() + "/.cache";
-  for (const char* size : {"large", "x-large"})
+  for (const char* size : {"normal", "large", "x-large"})
     EXPECT_EQ(modeOf(cache + "/thumbnails/" + size + "/" + md5 + ".png"), 0600u) << size;
   g_free(md5);
   g_free(uri);

@@ -1,0 +1,81 @@
+// snapglyph-thumbnailer: the freedesktop thumbnailer for .webloc files
+// (snapglyph.thumbnailer), so that file managers that draw thumbnails through
+// a thumbnailer (Thunar through tumbler, and others) show the icon snapGlyph
+// made. It never loads a page: it writes the stored icon of the file, scaled
+// to the size asked for, and fails when the file has no icon of snapGlyph's
+// made for it (another file under its name, or one changed since).
+//   snapglyph-thumbnailer -s SIZE INPUT OUTPUT     (INPUT a file:// URI or a path)
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/custom_icon_store.h"
+#include "platform/file_system.h"
+#include "platform/image.h"
+#include "platform/png_encoder.h"
+#include "platform/png_text.h"
+
+namespace {
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "snapglyph-thumbnailer: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 || std::strcmp(argv[1], "-s") != 0)
+    return fail("usage: snapglyph-thumbnailer -s SIZE INPUT OUTPUT");
+  int size = std::atoi(argv[2]);
+  if (size <= 0 || size > 1024) return fail("the size must be 1 to 1024");
+  std::string input = argv[3], output = argv[4];
+  std::string path = input;
+  if (input.rfind("file://", 0) == 0) {
+    gchar* local = g_filename_from_uri(input.c_str(), nullptr, nullptr);
+    if (!local) return fail("not a local file: " + input);
+    path = local;
+    g_free(local);
+  }
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return fail("not an absolute path: " + path);
+  std::string fileUri = uri;
+  g_free(uri);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail("no such file: " + path);
+
+  // The icon is stored under a name made from the file's URI and carries the
+  // URI and the identity (device, inode, modification time) of the file it
+  // was made for.
+  auto icon = platform::readFileLimited(platform::customIconFileForPath(path), 16 << 20);
+  if (!icon) return fail("no icon of snapGlyph's for " + path);
+  auto chunks = platform::pngTextChunks(*icon);
+  if (!chunks || (*chunks)["Thumb::URI"] != fileUri ||
+      (*chunks)[platform::ICON_FILE_CHUNK] != platform::fileIdentity(path))
+    return fail("the stored icon was made for another file at " + path);
+
+  auto image = platform::Image::decode(*icon);
+  if (!image) return fail("the stored icon cannot be read");
+  auto scaled = image->width() == size ? image->copy() : image->scaledTo(size, size);
+  if (!scaled) return fail("out of memory");
+  platform::PngOptions options;
+  options.textChunks = {{"Thumb::URI", fileUri},
+                        {"Thumb::MTime", std::to_string(info.st_mtime)},
+                        {"Software", "snapGlyph"}};
+  auto png = platform::encodePng(*scaled, options);
+  if (!png) return fail("cannot encode the thumbnail");
+  // Written into the file the caller named, not renamed over it: tumbler
+  // made that file and reads it back through what it opened.
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot write " + output + ": " + std::strerror(errno));
+  bool written = platform::writeAll(fd, *png);
+  if (::close(fd) != 0 || !written) return fail("cannot write " + output);
+  return 0;
+}

@@ -1,0 +1,168 @@
+// The icons as users see them: each file manager, at its default settings, on
+// a virtual screen (Xvfb) with a session bus and home of the test's own,
+// shows the icons of three .webloc files whose pages are red (counted as red
+// pixels on a screenshot). The icons come from a real run of the tool.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/image.h"
+#include "support/private_bus.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A red page, percent-encoded so it needs no escaping in the XML file.
+const char* const RED_PAGE =
+    "data:text/html,%3Cbody%20style=%22background:rgb(255,0,0)%22%3E%3C/body%3E";
+
+class FileManagers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!installed("Xvfb") || !installed("import")) GTEST_SKIP();
+    adoptOrphans();
+    for (const char* name : {"home", "cache", "config", "runtime", "links"})
+      std::filesystem::create_directories(dir / name);
+    ::chmod((dir / "runtime").c_str(), 0700);
+    env["HOME"] = dir / "home";
+    env["XDG_CACHE_HOME"] = dir / "cache";
+    env["XDG_CONFIG_HOME"] = dir / "config";
+    env["XDG_RUNTIME_DIR"] = dir / "runtime";
+    // As from the build folder: the tool registers its thumbnailer for the user.
+    env["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
+    // The services the bus starts (the metadata store, tumbler) see the same
+    // home and folders as the file manager.
+    bus = std::make_unique<PrivateSessionBus>(dir.path(), env);
+    ASSERT_NE(bus->address(), "");
+    for (const auto& [name, value] : bus->environment()) env[name] = value;
+    for (const char* name : {"a", "b", "c"})
+      writeWebloc(dir / ("links/" + std::string(name) + ".webloc"), RED_PAGE);
+    ProgramOptions options;
+    options.env = env;
+    ProgramResult run = runProgram({snapGlyphBinary(), "-ni", dir / "links"}, options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+  }
+
+  // Starts Xvfb on a free display; DISPLAY goes into env.
+  void startScreen() {
+    for (int n = 100 + ::getpid() % 500; n < 1000; ++n) {
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (platform::fileExistsAtPath(lock)) continue;
+      screen = std::make_unique<RunningProgram>(
+          std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0",
+                                   "1280x800x24", "-nolisten", "tcp"},
+          ProgramOptions{});
+      display = ":" + std::to_string(n);
+      for (int i = 0; i < 500; ++i) {
+        if (platform::fileExistsAtPath("/tmp/.X11-unix/X" + std::to_string(n))) break;
+        std::this_thread::sleep_for(10ms);
+      }
+      env["DISPLAY"] = display;
+      return;
+    }
+    FAIL() << "no free display";
+  }
+
+  // Red pixels on the screen now.
+  int redPixels() {
+    std::string shot = dir / "shot.png";
+    ProgramOptions options;
+    options.env = env;
+    if (runProgram({"/usr/bin/import", "-display", display, "-window", "root", shot}, options)
+            .exitStatus != 0)
+      return 0;
+    auto bytes = platform::readFileLimited(shot, 64 << 20);
+    auto image = bytes ? platform::Image::decode(*bytes) : std::nullopt;
+    if (!image) return 0;
+    int red = 0;
+    for (int y = 0; y < image->height(); ++y)
+      for (int x = 0; x < image->width(); ++x) {
+        platform::Rgba p = image->pixelAt(x, y);
+        red += p.r > 220 && p.g < 50 && p.b < 50;
+      }
+    return red;
+  }
+
+  // Opens the folder in the file manager and waits until the three icons
+  // show (at most two minutes: a file manager's first start on a loaded
+  // machine is slow); the most red pixels seen.
+  int shownRed(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = command;
+    argv.push_back(dir / "links");
+    ProgramOptions options;
+    options.env = env;
+    RunningProgram fileManager(argv, options);
+    int best = 0;
+    for (int i = 0; i < 240 && best < ENOUGH; ++i) {
+      std::this_thread::sleep_for(500ms);
+      best = std::max(best, redPixels());
+    }
+    return best;
+  }
+
+  bool installed(const std::string& program) {
+    if (platform::fileExistsAtPath("/usr/bin/" + program)) return true;
+    std::cout << "[ SKIPPED  ] " << program << " is not installed (scripts/install-deps)\n";
+    return false;
+  }
+
+  // Three icons, each with a red square of a few hundred pixels at least.
+  static constexpr int ENOUGH = 3 * 400;
+
+  TempDir dir;
+  std::unique_ptr<PrivateSessionBus> bus;
+  std::map<std::string, std::optional<std::string>> env;
+  std::unique_ptr<RunningProgram> screen;
+  std::string display;
+};
+
+}  // namespace
+
+// Thunar reads only the thumbnail cache (normal/ at its default zoom) and,
+// with tumbler running, has tumbler make thumbnails anew, even of files the
+// cache has; tumbler may drop entries of other sizes as it does (measured:
+// one file's large/ and x-large/ entries gone after a Thunar run). With the
+// tool's thumbnailer registered, what tumbler writes is the tool's icon.
+TEST_F(FileManagers, ThunarWithTumblerShowsTheIconsRunAfterRun) {
+  if (!installed("thunar")) GTEST_SKIP();
+  startScreen();
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_GE(shownRed({"/usr/bin/thunar"}), ENOUGH);
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    gchar* uri = g_filename_to_uri((dir / ("links/" + std::string(name) + ".webloc")).c_str(),
+                                   nullptr, nullptr);
+    gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
+    for (const char* size : {"normal", "large", "x-large"}) {
+      std::string entry = dir / "cache/thumbnails/" + size + "/" + md5 + ".png";
+      if (std::string(size) != "normal" && !platform::fileExistsAtPath(entry)) continue;
+      auto bytes = platform::readFileLimited(entry, 1 << 20);
+      auto image = bytes ? platform::Image::decode(*bytes) : std::nullopt;
+      ASSERT_TRUE(image) << name << " " << size;
+      // The middle of the icon is the red page.
+      platform::Rgba middle = image->pixelAt(image->width() / 2, image->height() / 2);
+      EXPECT_TRUE(middle.r > 220 && middle.g < 50 && middle.b < 50) << name << " " << size;
+    }
+    g_free(md5);
+    g_free(uri);
+  }
+}
+
+TEST_F(FileManagers, PcmanfmNemoCajaAndNautilusShowTheIcons) {
+  startScreen();
+  for (const char* manager : {"pcmanfm", "nemo", "caja", "nautilus"}) {
+    SCOPED_TRACE(manager);
+    if (!installed(manager)) continue;
+    EXPECT_GE(shownRed({std::string("/usr/bin/") + manager}), ENOUGH);
+  }
+}
