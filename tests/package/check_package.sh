@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by scripts/package, its control
 # fields and file list, unpacked into a throwaway root where the installed
-# program prints its usage text, and lintian without errors.
+# program prints its usage text, and lintian without errors or warnings.
 #   check_package.sh <source-dir> <work-dir>
 set -euo pipefail
 SOURCE=$1
@@ -39,6 +39,7 @@ cat >"$WORK/expected" <<FILES
 /usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
 /usr/share/fish/vendor_completions.d/snapGlyph.fish
 /usr/share/man/man1/snapGlyph.1.gz
+/usr/share/man/man1/snapglyph-thumbnailer.1.gz
 /usr/share/mime/packages/snapglyph.xml
 /usr/share/thumbnailers/snapglyph.thumbnailer
 /usr/share/zsh/vendor-completions/_snapGlyph
@@ -49,10 +50,12 @@ dpkg -x "$DEB" "$WORK/root"
 "$WORK/root/usr/bin/snapGlyph" >"$WORK/usage" || fail "the installed program failed"
 grep -q '^snapGlyph \[options\] <path>$' "$WORK/usage" || fail "no usage text"
 "$WORK/root/usr/bin/snapGlyph" --version | grep -qx 'snapGlyph 0.9.9' || fail "--version"
-zcat "$WORK/root/usr/share/man/man1/snapGlyph.1.gz" | mandoc -Tlint -W warning || fail "manual page"
+for page in snapGlyph snapglyph-thumbnailer; do
+  zcat "$WORK/root/usr/share/man/man1/$page.1.gz" | mandoc -Tlint -W warning || fail "manual page $page"
+done
 
-# lintian: errors fail the test, the rest is listed.
+# lintian: errors and warnings fail the test, the rest is listed.
 lintian --allow-root --tag-display-limit 0 "$DEB" >"$WORK/lintian" 2>&1 || true
 cat "$WORK/lintian"
-if grep -q '^E: ' "$WORK/lintian"; then fail "lintian reports errors"; fi
+if grep -q '^[EW]: ' "$WORK/lintian"; then fail "lintian reports errors or warnings"; fi
 echo "package checks passed"
