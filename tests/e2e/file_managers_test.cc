@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <thread>
@@ -52,24 +55,34 @@ class FileManagers : public ::testing::Test {
     ASSERT_EQ(run.err, "");
   }
 
-  // Starts Xvfb on a free display; DISPLAY goes into env.
-  void startScreen() {
-    for (int n = 100 + ::getpid() % 500; n < 1000; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (platform::fileExistsAtPath(lock)) continue;
-      screen = std::make_unique<RunningProgram>(
-          std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0",
-                                   "1280x800x24", "-nolisten", "tcp"},
-          ProgramOptions{});
-      display = ":" + std::to_string(n);
-      for (int i = 0; i < 500; ++i) {
-        if (platform::fileExistsAtPath("/tmp/.X11-unix/X" + std::to_string(n))) break;
-        std::this_thread::sleep_for(10ms);
-      }
-      env["DISPLAY"] = display;
-      return;
+  void TearDown() override {
+    if (screen) screen->terminate();
+    bus.reset();
+    // What the file managers left running (KDE's and Xfce's helpers detach
+    // from their starters) was adopted by this process: it ends here.
+    for (pid_t left : childProcesses()) {
+      ::kill(left, SIGKILL);
+      ::waitpid(left, nullptr, 0);
     }
-    FAIL() << "no free display";
+  }
+
+  // Starts Xvfb on a display it picks itself (it writes the number to a
+  // pipe once it accepts clients); DISPLAY goes into env.
+  void startScreen() {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);  // inherited by Xvfb: no close-on-exec
+    screen = std::make_unique<RunningProgram>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
+                                 "0", "1280x800x24", "-nolisten", "tcp"},
+        ProgramOptions{});
+    ::close(ready[1]);
+    std::string number;
+    char c;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
+    env["DISPLAY"] = display;
   }
 
   // Red pixels on the screen now.
@@ -165,4 +178,21 @@ TEST_F(FileManagers, PcmanfmNemoCajaAndNautilusShowTheIcons) {
     if (!installed(manager)) continue;
     EXPECT_GE(shownRed({std::string("/usr/bin/") + manager}), ENOUGH);
   }
+}
+
+// Dolphin reads neither custom icons nor tumbler's thumbnailers: it asks the
+// preview plugin that claims the file's type (ours, from the build folder),
+// also when the thumbnail cache has no entries (removed here).
+TEST_F(FileManagers, DolphinShowsTheIconsThroughThePreviewPlugin) {
+  if (!installed("dolphin")) GTEST_SKIP();
+  std::string build = std::filesystem::path(snapGlyphBinary()).parent_path().string();
+  if (!platform::fileExistsAtPath(build + "/plugins/kf5/thumbcreator/snapglyphthumbnail.so")) {
+    std::cout << "[ SKIPPED  ] the preview plugin was not built (no KDE Frameworks)\n";
+    GTEST_SKIP();
+  }
+  std::filesystem::remove_all(dir / "cache/thumbnails");
+  env["QT_PLUGIN_PATH"] = build + "/plugins";
+  env["PATH"] = build + ":/usr/bin:/bin";
+  startScreen();
+  EXPECT_GE(shownRed({"/usr/bin/dolphin"}), ENOUGH);
 }

@@ -54,8 +54,25 @@ for page in snapGlyph snapglyph-thumbnailer; do
   zcat "$WORK/root/usr/share/man/man1/$page.1.gz" | mandoc -Tlint -W warning || fail "manual page $page"
 done
 
+# Dolphin's preview plugin, packaged apart when it was built: it needs the
+# main package, and the main package none of KDE's libraries.
+KDE_DEB=$(dirname "$DEB")/snapglyph-kde_0.9.9_amd64.deb
+PACKAGES=("$DEB")
+if [ -f "$KDE_DEB" ]; then
+  PACKAGES+=("$KDE_DEB")
+  case "$(dpkg-deb -f "$KDE_DEB" Depends)" in "snapglyph (= 0.9.9), "*) ;; *) fail "snapglyph-kde Depends" ;; esac
+  case "$depends" in *kf5*|*qt5*) fail "the main package depends on KDE: $depends" ;; esac
+  dpkg-deb -c "$KDE_DEB" | awk '{print $6}' | sed 's#^\./#/#' | grep -v '/$' | sort >"$WORK/kde-files"
+  cat >"$WORK/kde-expected" <<FILES
+/usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/thumbcreator/snapglyphthumbnail.so
+/usr/share/doc/snapglyph-kde/changelog.gz
+/usr/share/doc/snapglyph-kde/copyright
+FILES
+  diff -u "$WORK/kde-expected" "$WORK/kde-files" || fail "snapglyph-kde file list"
+fi
+
 # lintian: errors and warnings fail the test, the rest is listed.
-lintian --allow-root --tag-display-limit 0 "$DEB" >"$WORK/lintian" 2>&1 || true
+lintian --allow-root --tag-display-limit 0 "${PACKAGES[@]}" >"$WORK/lintian" 2>&1 || true
 cat "$WORK/lintian"
 if grep -q '^[EW]: ' "$WORK/lintian"; then fail "lintian reports errors or warnings"; fi
 echo "package checks passed"

@@ -71,6 +71,13 @@ RunningProgram::~RunningProgram() {
     if (fd >= 0) ::close(fd);
 }
 
+void RunningProgram::terminate() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 ProgramResult RunningProgram::wait() {
   ProgramResult result;
   signal(SIGPIPE, SIG_IGN);

@@ -31,6 +31,9 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
   ~RunningProgram();
   ProgramResult wait();
+  // Asks the program's process group to end (SIGTERM, so that a server
+  // removes its lock files) and waits until the program has.
+  void terminate();
   pid_t pid() const { return pid_; }
 
  private:
