@@ -171,14 +171,18 @@ TEST_F(FileManagers, ThunarWithTumblerShowsTheIconsRunAfterRun) {
   }
 }
 
-TEST_F(FileManagers, PcmanfmNemoCajaAndNautilusShowTheIcons) {
+// PCManFM reads the thumbnail cache; Nemo, Caja and Nautilus the custom icon.
+class EachFileManager : public FileManagers, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EachFileManager, ShowsTheIcons) {
+  if (!installed(GetParam())) GTEST_SKIP();
   startScreen();
-  for (const char* manager : {"pcmanfm", "nemo", "caja", "nautilus"}) {
-    SCOPED_TRACE(manager);
-    if (!installed(manager)) continue;
-    EXPECT_GE(shownRed({std::string("/usr/bin/") + manager}), ENOUGH);
-  }
+  EXPECT_GE(shownRed({std::string("/usr/bin/") + GetParam()}), ENOUGH);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, EachFileManager,
+                         ::testing::Values("pcmanfm", "nemo", "caja", "nautilus"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Dolphin reads neither custom icons nor tumbler's thumbnailers: it asks the
 // preview plugin that claims the file's type (ours, from the build folder),
