@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/png_encoder.h"
 
 int main(int argc, char** argv) {
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 14);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    std::string name = platform::lastPathComponent(file) + (icon ? "" : " (no icon)");
+    std::string name = base::lastPathComponent(file) + (icon ? "" : " (no icon)");
     cairo_text_extents_t e;
     cairo_text_extents(cr, name.c_str(), &e);
     cairo_move_to(cr, x + (CELL - e.width) / 2, yTop + CELL + 18);

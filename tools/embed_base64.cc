@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <string>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "update/archive_signature.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ansi/rich_text_wrapping.h"
 
-#include "main/str_concat.h"
+#include "base/str_concat.h"
 
 using platform::AttributedString;
 using platform::TextRange;

@@ -1,9 +1,9 @@
 #include "iconify/webloc_iconifier.h"
 
+#include "base/console.h"
+#include "base/internal_inconsistency.h"
+#include "iconify/iconify_settings.h"
 #include "iconify/webloc_file.h"
-#include "main/console.h"
-#include "main/internal_inconsistency.h"
-#include "main/settings.h"
 #include "platform/url.h"
 
 namespace {
@@ -66,7 +66,7 @@ void WeblocIconifier::doneLoading() {
   if (doneLoadingPage_) drawAndSetIcon();
 }
 
-void WeblocIconifier::failedLoad(const platform::ErrorValue& error) {
+void WeblocIconifier::failedLoad(const base::ErrorValue& error) {
   if (error.code == platform::WEB_LOAD_CANCELLED) return;
   PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(), error,
             error.userInfo);
@@ -74,12 +74,12 @@ void WeblocIconifier::failedLoad(const platform::ErrorValue& error) {
 }
 
 void WeblocIconifier::webViewDidFailProvisionalLoad(platform::WebView&,
-                                                    const platform::ErrorValue& error,
+                                                    const base::ErrorValue& error,
                                                     const platform::WebFrame&) {
   failedLoad(error);
 }
 
-void WeblocIconifier::webViewDidFailLoad(platform::WebView&, const platform::ErrorValue& error,
+void WeblocIconifier::webViewDidFailLoad(platform::WebView&, const base::ErrorValue& error,
                                          const platform::WebFrame&) {
   failedLoad(error);
 }

@@ -51,9 +51,9 @@ class WeblocIconifier : public platform::WebViewDelegate {
 
   // platform::WebViewDelegate
   void webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) override;
-  void webViewDidFailProvisionalLoad(platform::WebView&, const platform::ErrorValue&,
+  void webViewDidFailProvisionalLoad(platform::WebView&, const base::ErrorValue&,
                                      const platform::WebFrame&) override;
-  void webViewDidFailLoad(platform::WebView&, const platform::ErrorValue&,
+  void webViewDidFailLoad(platform::WebView&, const base::ErrorValue&,
                           const platform::WebFrame&) override;
   void webViewDidReceiveIcon(platform::WebView&, const platform::Image&,
                              const platform::WebFrame&) override;
@@ -67,7 +67,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   // weblocURL for messages: a password in it is shown as "***".
   std::optional<std::string> displayedURL() const;
   bool saveAliasOfPath(const std::string& path);
-  void failedLoad(const platform::ErrorValue& error);
+  void failedLoad(const base::ErrorValue& error);
   // The composition once the capture has arrived.
   void composeAndSetIcon(const platform::Image& capture);
   // Stores the icon for the file at target; a store that was just restarted

@@ -1,4 +1,4 @@
-#include "main/snapGlyph.h"
+#include "main/snap_glyph.h"
 
 int main(int argc, char** argv) {
   return snapGlyphMain(argc, argv);

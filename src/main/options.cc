@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/path.h"
+#include "base/path.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ double delaySecondsFromText(const std::string& text) {
 RunOptions scanArguments(const std::vector<std::string>& arguments) {
   RunOptions options;
   if (arguments.empty()) return options;
-  options.path = platform::standardizePath(arguments.back());
+  options.path = base::standardizePath(arguments.back());
   options.firstArgumentIsUpdate = arguments.front() == "-u";
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];

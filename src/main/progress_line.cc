@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/file_system.h"
+#include "base/write_all.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ void ProgressLine::update(size_t done, size_t failed, size_t workers, const std:
 
 void ProgressLine::hide() {
   if (!visible_) return;
-  platform::writeAll(2, ERASE_LINE);
+  base::writeAll(2, ERASE_LINE);
   visible_ = false;
 }
 
 void ProgressLine::show() {
   if (!onTerminal_ || workers_ == 0) return;
   drawn_ = fitted(text(), terminalWidth());
-  platform::writeAll(2, std::string(ERASE_LINE) + drawn_);
+  base::writeAll(2, std::string(ERASE_LINE) + drawn_);
   visible_ = true;
 }
 
@@ -72,9 +72,9 @@ void ProgressLine::finish(size_t iconsSet, size_t failed, size_t skipped) {
   if (!onTerminal_) return;
   hide();
   setConsoleStatusLine(nullptr);
-  platform::writeAll(
-      2, std::to_string(files_) + (files_ == 1 ? " file: " : " files: ") +
-             std::to_string(iconsSet) + (iconsSet == 1 ? " icon set, " : " icons set, ") +
-             std::to_string(failed) + " failed, " + std::to_string(skipped) + " skipped\n");
+  base::writeAll(2, std::to_string(files_) + (files_ == 1 ? " file: " : " files: ") +
+                        std::to_string(iconsSet) +
+                        (iconsSet == 1 ? " icon set, " : " icons set, ") + std::to_string(failed) +
+                        " failed, " + std::to_string(skipped) + " skipped\n");
   onTerminal_ = false;
 }

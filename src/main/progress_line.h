@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "main/console.h"
+#include "base/console.h"
 
 class ProgressLine : public ConsoleStatusLine {
  public:

@@ -1,11 +1,11 @@
 #include "main/run_driver.h"
 
-#include "iconify/base64.h"
+#include "base/base64.h"
+#include "base/internal_inconsistency.h"
+#include "base/path.h"
 #include "iconify/base_icon.h"
-#include "main/internal_inconsistency.h"
-#include "main/settings.h"
+#include "iconify/iconify_settings.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 
 bool validateIconifyPath(const std::string& path, bool* isDirectory) {
   if (platform::fileExistsAtPath(path, isDirectory)) return true;
@@ -16,7 +16,7 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory) {
 std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
                                                            bool isDirectory) {
   if (!isDirectory) {
-    if (platform::pathExtension(path) != "webloc") {
+    if (base::pathExtension(path) != "webloc") {
       PrintfErr("Error: specified filename does not have extension: .webloc\n\n");
       return std::nullopt;
     }
@@ -25,8 +25,8 @@ std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& pa
   std::vector<std::string> paths;
   if (auto names = platform::contentsOfDirectory(path)) {
     for (const std::string& name : *names)
-      if (platform::pathExtension(name) == "webloc")
-        paths.push_back(platform::appendingPathComponent(path, name));
+      if (base::pathExtension(name) == "webloc")
+        paths.push_back(base::appendingPathComponent(path, name));
   }
   return paths;
 }

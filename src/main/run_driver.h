@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/path.h"
 #include "iconify/webloc_file.h"
-#include "main/console.h"
 #include "main/options.h"
 #include "main/progress_line.h"
-#include "platform/path.h"
 #include "platform/run_loop.h"
 
 // The .webloc paths named by an existing path: the file itself, or the
@@ -82,7 +82,7 @@ int runIconifyingMode(const RunOptions& options) {
           ++done;
           failed += !worker->iconSet();
         } else if (loading.empty()) {
-          loading = platform::lastPathComponent(worker->weblocFilePath().value_or(""));
+          loading = base::lastPathComponent(worker->weblocFilePath().value_or(""));
         }
       }
       progress.update(done, failed, workers.size(), loading);

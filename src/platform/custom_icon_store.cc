@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include "base/path.h"
 #include "platform/file_system.h"
 #include "platform/gobject_ptr.h"
-#include "platform/path.h"
 #include "platform/png_encoder.h"
 
 namespace platform {
@@ -23,13 +23,13 @@ constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
   const char* value = std::getenv(variable);
   if (value && *value == '/') return value;
-  return appendingPathComponent(homeFolder(), fallbackUnderHome);
+  return base::appendingPathComponent(base::homeFolder(), fallbackUnderHome);
 }
 
 std::string absolutePath(const std::string& path) {
-  if (isAbsolutePath(path)) return path;
+  if (base::isAbsolutePath(path)) return path;
   char* cwd = ::getcwd(nullptr, 0);
-  std::string out = appendingPathComponent(cwd ? cwd : "/", path);
+  std::string out = base::appendingPathComponent(cwd ? cwd : "/", path);
   std::free(cwd);
   return out;
 }
@@ -63,8 +63,8 @@ std::string whyMetadataIsUnavailable() {
   return "the desktop's file metadata service (gvfs) is not available";
 }
 
-void fail(ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
-  if (error) *error = ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
+void fail(base::ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
+  if (error) *error = base::ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
 }
 
 }  // namespace
@@ -98,26 +98,28 @@ PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
 void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOptions& options,
                      const std::string& uri) {
   if (options.textChunks.empty()) return;
-  std::string cache = appendingPathComponent(xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
+  std::string cache =
+      base::appendingPathComponent(xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
-  std::string xlarge = appendingPathComponent(cache, "x-large");
+  std::string xlarge = base::appendingPathComponent(cache, "x-large");
   if (createFolderWithParents(xlarge, true, nullptr))
-    writeFileAtomically(appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
+    writeFileAtomically(base::appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
   // "large" for 256 px views; "normal" (128 px) is what Thunar reads at its
   // default zoom.
   for (auto [folder, side] : {std::pair{"large", 256}, std::pair{"normal", 128}}) {
-    std::string sized = appendingPathComponent(cache, folder);
+    std::string sized = base::appendingPathComponent(cache, folder);
     auto scaled = icon.scaledTo(side, side);
     if (!scaled || !createFolderWithParents(sized, true, nullptr)) continue;
     if (auto png = encodePng(*scaled, options))
-      writeFileAtomically(appendingPathComponent(sized, name), *png, nullptr, 0600);
+      writeFileAtomically(base::appendingPathComponent(sized, name), *png, nullptr, 0600);
   }
 }
 
 }  // namespace
 
 std::string iconsFolder() {
-  return appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"), "snapGlyph/icons");
+  return base::appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"),
+                                      "snapGlyph/icons");
 }
 
 // The icons show captured pages, which may be private: the folder and its
@@ -125,7 +127,7 @@ std::string iconsFolder() {
 bool prepareIconsFolder(std::string* reason) {
   std::string icons = iconsFolder();
   if (!createFolderWithParents(icons, true, reason)) return false;
-  ::chmod(deletingLastPathComponent(icons).c_str(), 0700);
+  ::chmod(base::deletingLastPathComponent(icons).c_str(), 0700);
   ::chmod(icons.c_str(), 0700);
   return true;
 }
@@ -155,15 +157,15 @@ bool setAttributes(const std::string& target, const std::string& iconUri,
 std::string customIconFileForPath(const std::string& path) {
   std::string icons = iconsFolder();
   // One icon file per target path: setting an icon again replaces it.
-  return appendingPathComponent(
+  return base::appendingPathComponent(
       icons, checksum(G_CHECKSUM_SHA256, uriForPath(absolutePath(path))) + ".png");
 }
 
-bool iconStoreErrorIsTransient(const ErrorValue& error) {
+bool iconStoreErrorIsTransient(const base::ErrorValue& error) {
   return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_BUS_NAME_GONE;
 }
 
-bool iconStoreIsUnavailable(const ErrorValue& error) {
+bool iconStoreIsUnavailable(const base::ErrorValue& error) {
   return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_UNAVAILABLE;
 }
 
@@ -184,7 +186,7 @@ bool fileHasCustomIconAttribute(const std::string& path) {
   return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
 }
 
-bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error) {
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error) {
   std::string target = absolutePath(path);
   std::string uri = uriForPath(target);
   if (uri.empty()) {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/error_value.h"
+#include "base/error_value.h"
 #include "platform/image.h"
 
 namespace platform {
@@ -20,16 +20,16 @@ bool fileHasCustomIconAttribute(const std::string& path);
 // Makes the image the custom icon of the file at path. On failure returns
 // false and, when error is given, the reason (for example GIO refusing the
 // attribute when no session bus runs); nothing stays behind then.
-bool setCustomIcon(const Image& icon, const std::string& path, ErrorValue* error);
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error);
 
 // Whether a failure of setCustomIcon may pass when tried again from the main
 // loop a moment later: the metadata daemon was restarted, and GIO learns of
 // the new one only from the bus's notice, which the main loop delivers.
-bool iconStoreErrorIsTransient(const ErrorValue& error);
+bool iconStoreErrorIsTransient(const base::ErrorValue& error);
 
 // Whether setCustomIcon failed because icons cannot be stored at all in this
 // process (no session bus, no metadata service); the description says which.
-bool iconStoreIsUnavailable(const ErrorValue& error);
+bool iconStoreIsUnavailable(const base::ErrorValue& error);
 
 // "device:inode:seconds.nanoseconds" of the file at path as it is now; ""
 // when it cannot be read. An icon is set for one such identity, so a file made

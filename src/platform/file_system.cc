@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/path.h"
+#include "base/path.h"
+#include "base/write_all.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
-
-bool writeAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool fileExistsAtPath(const std::string& path, bool* isDirectory) {
   struct stat info {};
@@ -96,7 +84,7 @@ std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std
     say(reason, std::strerror(errno));
     return std::nullopt;
   }
-  if (!writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0) {
+  if (!base::writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0) {
     say(reason, std::strerror(errno));
     ::unlink(temp.c_str());
     return std::nullopt;
@@ -128,7 +116,7 @@ bool createFolderWithParents(const std::string& path, bool privateFolders, std::
     if (reason) *reason = "Not a directory";
     return false;
   }
-  std::string parent = deletingLastPathComponent(path);
+  std::string parent = base::deletingLastPathComponent(path);
   if (!parent.empty() && parent != path && !createFolderWithParents(parent, privateFolders, reason))
     return false;
   if (::mkdir(path.c_str(), privateFolders ? 0700 : 0755) != 0 && errno != EEXIST) {

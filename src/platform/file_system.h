@@ -33,10 +33,6 @@ std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
                          unsigned mode = 0644);
 
-// Writes all the bytes to the descriptor, going on after short writes and
-// interruptions; false when a write fails (errno tells why).
-bool writeAll(int fd, std::string_view bytes);
-
 // Creates the folder and any missing parents (mode 0700 for new ones when
 // privateFolders, else 0755). True when the folder exists afterwards.
 bool createFolderWithParents(const std::string& path, bool privateFolders, std::string* reason);

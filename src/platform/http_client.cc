@@ -77,13 +77,14 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
   return std::nullopt;
 }
 
-std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error,
+std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* error,
                                     const HttpRequestOptions& options) {
   static bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
   if (!handle) {
-    if (error) *error = ErrorValue{"curl", CURLE_FAILED_INIT, "Cannot start an HTTP request.", {}};
+    if (error)
+      *error = base::ErrorValue{"curl", CURLE_FAILED_INIT, "Cannot start an HTTP request.", {}};
     return std::nullopt;
   }
   Transfer transfer;
@@ -112,7 +113,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error,
       std::string description = transfer.tooLarge ? "The response is too large."
                                 : *message        ? message
                                                   : curl_easy_strerror(code);
-      *error = ErrorValue{"curl", static_cast<int>(code), description, {{"URL", url}}};
+      *error = base::ErrorValue{"curl", static_cast<int>(code), description, {{"URL", url}}};
     }
     return std::nullopt;
   }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error_value.h"
+#include "base/error_value.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ struct HttpRequestOptions {
 // https:// addresses, and redirects only to https://. Trusts the certificates
 // in the file named by CURL_CA_BUNDLE when that is set, as the curl program
 // does. Absent on a transport failure, with the reason in *error.
-std::optional<HttpResponse> httpGet(const std::string& url, ErrorValue* error,
+std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* error,
                                     const HttpRequestOptions& options = {});
 
 // The standard reason phrase of an HTTP status ("Not Found"), "unknown" for others.

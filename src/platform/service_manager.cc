@@ -3,8 +3,8 @@
 #include <glib.h>
 #include <cstdlib>
 
+#include "base/path.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/property_list.h"
 
@@ -28,7 +28,7 @@ bool hasControlCharacter(const std::string& text) {
 // within PATH_MAX; "%" doubled for specifiers. Other paths cannot be written.
 std::optional<std::string> unitPathValue(const std::string& path) {
   constexpr size_t MAX_PATH_LENGTH = 4095;
-  if (!isAbsolutePath(path) || hasControlCharacter(path) || path.back() == ' ' ||
+  if (!base::isAbsolutePath(path) || hasControlCharacter(path) || path.back() == ' ' ||
       path.back() == '\\' || path.size() > MAX_PATH_LENGTH)
     return std::nullopt;
   std::string out;
@@ -131,7 +131,7 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
                                                 const std::vector<std::string>& programArguments,
                                                 const std::vector<std::string>& watchPaths,
                                                 std::string* reason) {
-  if (programArguments.empty() || !isAbsolutePath(programArguments.front())) {
+  if (programArguments.empty() || !base::isAbsolutePath(programArguments.front())) {
     *reason = "the program is not an absolute path";
     return std::nullopt;
   }
@@ -188,9 +188,10 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
 
 std::string systemdUserUnitFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base =
-      config && *config == '/' ? config : appendingPathComponent(homeFolder(), ".config");
-  return appendingPathComponent(base, "systemd/user");
+  std::string base = config && *config == '/'
+                         ? config
+                         : base::appendingPathComponent(base::homeFolder(), ".config");
+  return base::appendingPathComponent(base, "systemd/user");
 }
 
 int loadLaunchAgent(const std::string& agentFilePath) {
@@ -206,10 +207,10 @@ int loadLaunchAgent(const std::string& agentFilePath) {
 
   std::string folder = systemdUserUnitFolder();
   if (!createFolderWithParents(folder, false, &reason)) return LOAD_FAILED;
-  if (!writeFileAtomically(appendingPathComponent(folder, units->name + ".service"),
+  if (!writeFileAtomically(base::appendingPathComponent(folder, units->name + ".service"),
                            units->serviceUnit, &reason) ||
-      !writeFileAtomically(appendingPathComponent(folder, units->name + ".path"), units->pathUnit,
-                           &reason))
+      !writeFileAtomically(base::appendingPathComponent(folder, units->name + ".path"),
+                           units->pathUnit, &reason))
     return LOAD_FAILED;
 
   ProcessOptions quiet;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/path.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -16,7 +16,7 @@ namespace {
 std::string dataHome() {
   const char* value = std::getenv("XDG_DATA_HOME");
   if (value && *value == '/') return value;
-  return appendingPathComponent(homeFolder(), ".local/share");
+  return base::appendingPathComponent(base::homeFolder(), ".local/share");
 }
 
 bool systemWideEntryExists() {
@@ -24,8 +24,8 @@ bool systemWideEntryExists() {
   std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
   std::istringstream in(list);
   for (std::string folder; std::getline(in, folder, ':');)
-    if (!folder.empty() &&
-        fileExistsAtPath(appendingPathComponent(folder, "thumbnailers/snapglyph.thumbnailer")))
+    if (!folder.empty() && fileExistsAtPath(base::appendingPathComponent(
+                               folder, "thumbnailers/snapglyph.thumbnailer")))
       return true;
   return false;
 }
@@ -33,7 +33,7 @@ bool systemWideEntryExists() {
 // Writes text to path unless it holds exactly that already; true when written.
 bool writeIfDifferent(const std::string& path, const std::string& text) {
   if (readFileLimited(path, 1 << 16) == text) return false;
-  return createFolderWithParents(deletingLastPathComponent(path), false, nullptr) &&
+  return createFolderWithParents(base::deletingLastPathComponent(path), false, nullptr) &&
          writeFileAtomically(path, text, nullptr, 0644);
 }
 
@@ -55,19 +55,19 @@ std::string registerThumbnailerForUser(const std::string& thumbnailerProgram) {
     entry.replace(at, key.size(), key.substr(0, key.find('=') + 1) + value);
   }
   std::string home = dataHome();
-  std::string entryPath = appendingPathComponent(home, "thumbnailers/snapglyph.thumbnailer");
-  std::string mimePath = appendingPathComponent(home, "mime/packages/snapglyph.xml");
+  std::string entryPath = base::appendingPathComponent(home, "thumbnailers/snapglyph.thumbnailer");
+  std::string mimePath = base::appendingPathComponent(home, "mime/packages/snapglyph.xml");
   bool wroteEntry = writeIfDifferent(entryPath, entry);
   bool wroteType = writeIfDifferent(mimePath, WEBLOC_MIME_TYPE_XML);
   if (wroteType) {
     ProcessOptions quiet;
     quiet.discardOutput = true;
-    runProcess({"update-mime-database", appendingPathComponent(home, "mime")}, quiet);
+    runProcess({"update-mime-database", base::appendingPathComponent(home, "mime")}, quiet);
   }
   if (!wroteEntry && !wroteType) return {};
   return "registered the .webloc file type and its thumbnailer for this user in " + home +
          " (to remove: rm " + entryPath + " " + mimePath + "; update-mime-database " +
-         appendingPathComponent(home, "mime") + ")";
+         base::appendingPathComponent(home, "mime") + ")";
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/error_value.h"
+#include "base/error_value.h"
 #include "platform/image.h"
 #include "platform/web_preferences.h"
 
@@ -58,8 +58,8 @@ class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
   virtual void webViewDidFinishLoadForFrame(WebView&, const WebFrame&) {}
-  virtual void webViewDidFailProvisionalLoad(WebView&, const ErrorValue&, const WebFrame&) {}
-  virtual void webViewDidFailLoad(WebView&, const ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidFailProvisionalLoad(WebView&, const base::ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidFailLoad(WebView&, const base::ErrorValue&, const WebFrame&) {}
   virtual void webViewDidReceiveIcon(WebView&, const Image&, const WebFrame&) {}
   virtual void webViewDidReceiveAuthenticationChallenge(WebView&, const std::string& /*resourceId*/,
                                                         AuthenticationChallenge&) {}
@@ -102,7 +102,8 @@ class WebView {
   // Renders what the view currently shows into an image; the callback runs
   // from the main loop, with absent and the reason when the page cannot be
   // captured (closed, gone, or no answer within the capture's time limit).
-  using CaptureHandler = std::function<void(std::optional<Image> capture, const ErrorValue& error)>;
+  using CaptureHandler =
+      std::function<void(std::optional<Image> capture, const base::ErrorValue& error)>;
   void cacheDisplayInRect(Rect rect, CaptureHandler done);
 
   // The engine's side of the view.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/write_all.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
 #include "platform/image.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   // made that file and reads it back through what it opened.
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return fail("cannot write " + output + ": " + std::strerror(errno));
-  bool written = platform::writeAll(fd, *png);
+  bool written = base::writeAll(fd, *png);
   if (::close(fd) != 0 || !written) return fail("cannot write " + output);
   return 0;
 }

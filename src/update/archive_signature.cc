@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "platform/unique_fd.h"
 
 #ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY

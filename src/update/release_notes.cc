@@ -1,7 +1,7 @@
 #include "update/release_notes.h"
 
 #include "ansi/rich_text_wrapping.h"
-#include "platform/utf16.h"
+#include "base/utf16.h"
 #include "update/server_text.h"
 
 std::string releaseNotesTerminalText(const std::string& html, const SgrConverter& converter) {
@@ -12,5 +12,5 @@ std::string releaseNotesTerminalText(const std::string& html, const SgrConverter
   const platform::AttributedString plainBullet(u"\u2022 ");
   replaceInMutableAttrStr(&editable, std::u16string(u"\u2022\t"), &plainBullet);
   wordWrapMutableAttrStr(&editable, 80);
-  return platform::toUtf8(converter.ansiEscapedStringWithAttributedString(editable));
+  return base::toUtf8(converter.ansiEscapedStringWithAttributedString(editable));
 }

@@ -1,6 +1,6 @@
 #include "update/server_text.h"
 
-#include "platform/utf16.h"
+#include "base/utf16.h"
 
 bool isTerminalControl(char16_t c) {
   if (c == u'\t' || c == u'\n') return false;
@@ -9,12 +9,12 @@ bool isTerminalControl(char16_t c) {
 }
 
 std::string printableServerText(const std::string& text) {
-  std::u16string wide = platform::toUtf16(text);
+  std::u16string wide = base::toUtf16(text);
   std::u16string kept;
   kept.reserve(wide.size());
   for (char16_t c : wide)
     if (!isTerminalControl(c)) kept += c;
-  return platform::toUtf8(kept);
+  return base::toUtf8(kept);
 }
 
 void removeTerminalControls(platform::AttributedString* text) {

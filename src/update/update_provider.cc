@@ -1,7 +1,7 @@
 #include "update/update_provider.h"
 
-#include "main/format.h"
-#include "main/str_concat.h"
+#include "base/format.h"
+#include "base/str_concat.h"
 #include "platform/http_client.h"
 #include "update/update_site.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "main/console.h"
+#include "base/console.h"
 #include "platform/http_client.h"
 
 #ifndef SNAPGLYPH_UPDATE_SITE_URL

@@ -262,7 +262,7 @@ TEST_F(Iconify, DeletedFileWhoseTwinHasAnIconFailsAndChangesNothing) {
   serveGoneTwinAndUpper(gone, twin, upper);
   auto old = platform::Image::create(512, 512);
   old->fill(RED);
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*old, twin, &error)) << error.description;
   std::string twinIcon = customIconUriByGio(twin);
 

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "support/iconify_fixture.h"
 
 namespace {

@@ -35,7 +35,7 @@ TEST(Thumbnailer, WritesTheStoredIconOnlyForTheFileItWasMadeFor) {
   writeWebloc(other, "http://b.test/");
   auto icon = platform::Image::create(512, 512);
   icon->fill({200, 30, 30, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
 
   std::string out = dir / "thumb.png";
@@ -102,7 +102,7 @@ TEST(Thumbnailer, TheRegisteredCommandRunsFromAFolderWithASpace) {
   runProgram({tools + "/snapGlyph", "-n", file}, options);
   auto icon = platform::Image::create(512, 512);
   icon->fill({20, 30, 200, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
 
   GKeyFile* entry = g_key_file_new();

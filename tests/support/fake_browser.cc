@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "platform/image.h"
 #include "platform/png_encoder.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 
 namespace {
 std::optional<std::string> decode(const std::string& text) {

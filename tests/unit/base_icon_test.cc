@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "iconify/base_icon.h"
 #include "platform/image.h"
 

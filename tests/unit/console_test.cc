@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "main/console.h"
+#include "base/console.h"
 #include "support/temp_dir.h"
 
 namespace {

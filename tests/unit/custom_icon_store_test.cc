@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/path.h"
 #include "iconify/webloc_file.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "support/icon_check.h"
 #include "support/private_bus.h"
 #include "support/run_program.h"
@@ -47,7 +47,7 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
 
   auto icon = platform::Image::create(512, 512);
   icon->fill({10, 200, 30, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
   EXPECT_TRUE(fileHasCustomIcon(file));
 
@@ -69,7 +69,7 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
        {std::pair{"normal", 128}, std::pair{"large", 256}, std::pair{"x-large", 512}}) {
     std::string thumbnail =
         std::string(std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
-                                                  : platform::homeFolder() + "/.cache") +
+                                                  : base::homeFolder() + "/.cache") +
         "/thumbnails/" + folder + "/" + md5 + ".png";
     auto bytes = platform::readFileLimited(thumbnail, 1 << 24);
     ASSERT_TRUE(bytes) << thumbnail;
@@ -99,7 +99,7 @@ TEST(CustomIconStore, TheIconBelongsToTheFileItWasSetOn) {
   TempDir dir;
   std::string file = dir / "x.webloc";
   auto icon = solidIcon({10, 200, 30, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -154,19 +154,19 @@ TEST(CustomIconStore, IconsAndThumbnailsArePrivateToTheUser) {
   std::string file = dir / "x.webloc";
   writeWebloc(file, "http://a.test/");
   // A folder left open by an earlier version is closed again.
-  std::string icons = platform::deletingLastPathComponent(platform::customIconFileForPath(file));
+  std::string icons = base::deletingLastPathComponent(platform::customIconFileForPath(file));
   platform::createFolderWithParents(icons, false, nullptr);
   ::chmod(icons.c_str(), 0755);
   auto icon = solidIcon({1, 2, 3, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
   EXPECT_EQ(modeOf(icons), 0700u);
-  EXPECT_EQ(modeOf(platform::deletingLastPathComponent(icons)), 0700u);
+  EXPECT_EQ(modeOf(base::deletingLastPathComponent(icons)), 0700u);
   EXPECT_EQ(modeOf(platform::customIconFileForPath(file)), 0600u);
   gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
   std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME")
-                                                    : platform::homeFolder() + "/.cache";
+                                                    : base::homeFolder() + "/.cache";
   for (const char* size : {"normal", "large", "x-large"})
     EXPECT_EQ(modeOf(cache + "/thumbnails/" + size + "/" + md5 + ".png"), 0600u) << size;
   g_free(md5);
@@ -183,7 +183,7 @@ TEST(CustomIconStore, SettingTheSameIconFromTwoThreadsNeverFails) {
   auto setMany = [&](platform::Rgba colour) {
     auto icon = solidIcon(colour);
     for (int i = 0; i < 40; ++i) {
-      platform::ErrorValue error;
+      base::ErrorValue error;
       if (!platform::setCustomIcon(*icon, file, &error)) {
         ++failures;
         lastError = error.description;
@@ -196,7 +196,7 @@ TEST(CustomIconStore, SettingTheSameIconFromTwoThreadsNeverFails) {
   b.join();
   EXPECT_EQ(failures, 0) << lastError;
   auto names = platform::contentsOfDirectory(
-      platform::deletingLastPathComponent(platform::customIconFileForPath(file)));
+      base::deletingLastPathComponent(platform::customIconFileForPath(file)));
   std::string stored = platform::customIconFileForPath(file);
   std::string storedName = stored.substr(stored.rfind('/') + 1);
   for (const auto& name : *names)
@@ -216,7 +216,7 @@ TEST(CustomIconStore, AMetadataDaemonThatWentAwayIsReachedAgain) {
   writeWebloc(first, "http://a.test/");
   writeWebloc(second, "http://b.test/");
   auto icon = solidIcon({9, 9, 9, 255});
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, first, &error)) << error.description;
   pid_t daemon = bus.ownerOf("org.gtk.vfs.Metadata");
   ASSERT_GT(daemon, 0);

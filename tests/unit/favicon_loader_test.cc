@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "iconify/base64.h"
+#include "base/base64.h"
 #include "platform/chromium/favicon_loader.h"
 #include "platform/chromium/icon_fetch.h"
 #include "platform/run_loop.h"

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "main/format.h"
+#include "base/format.h"
 
 TEST(Format, ConversionsInsertTheirArguments) {
   std::optional<std::string> absent;
-  platform::ErrorValue error{"net", -105, "net::ERR_NAME_NOT_RESOLVED", {}};
+  base::ErrorValue error{"net", -105, "net::ERR_NAME_NOT_RESOLVED", {}};
   EXPECT_EQ(formatString("a %@ b", {std::string("x")}), "a x b");
   EXPECT_EQ(formatString("%@", {absent}), "(null)");
   EXPECT_EQ(formatString("%s|%d|%i", {"text", -3, 42}), "text|-3|42");
   EXPECT_EQ(formatString("100%% %d", {7}), "100% 7");
   EXPECT_EQ(formatString("%@", {error}),
             "Error Domain=net Code=-105 \"net::ERR_NAME_NOT_RESOLVED\"");
-  EXPECT_EQ(formatString("%@", {platform::StringDictionary{{"URL", "u"}, {"a", "b"}}}),
+  EXPECT_EQ(formatString("%@", {base::StringDictionary{{"URL", "u"}, {"a", "b"}}}),
             "{URL = \"u\"; a = \"b\";}");
   EXPECT_EQ(formatString("caf\xC3\xA9 %@", {std::string("\xE2\x80\xA2")}),
             "caf\xC3\xA9 \xE2\x80\xA2");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/path.h"
 #include "main/options.h"
-#include "platform/path.h"
 
 TEST(Options, ScanTable) {
   struct Case {
@@ -87,7 +87,7 @@ TEST(Options, ScanTable) {
 
 TEST(Options, PathArgumentIsStandardised) {
   EXPECT_EQ(scanArguments({"-f", "/a//b/./c/"}).path, "/a/b/c");
-  EXPECT_EQ(scanArguments({"~/Links"}).path, platform::homeFolder() + "/Links");
+  EXPECT_EQ(scanArguments({"~/Links"}).path, base::homeFolder() + "/Links");
 }
 
 TEST(Options, DelayValues) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/path.h"
+#include "base/path.h"
 
 TEST(Path, Standardize) {
-  const std::string home = platform::homeFolder();
+  const std::string home = base::homeFolder();
   const std::pair<std::string, std::string> cases[] = {
       {"/a/b", "/a/b"},
       {"/a//b///c", "/a/b/c"},
@@ -26,20 +26,20 @@ TEST(Path, Standardize) {
       {"-v", "-v"},
       {"/x.webloc", "/x.webloc"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(platform::standardizePath(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(base::standardizePath(in), out) << in;
 }
 
 TEST(Path, Components) {
-  EXPECT_EQ(platform::pathExtension("/a/b.webloc"), "webloc");
-  EXPECT_EQ(platform::pathExtension("/a/b.WEBLOC"), "WEBLOC");
-  EXPECT_EQ(platform::pathExtension("/a.b/c"), "");
-  EXPECT_EQ(platform::pathExtension("x.tar.gz"), "gz");
-  EXPECT_EQ(platform::pathExtension(".webloc"), "");
-  EXPECT_EQ(platform::pathExtension("a.webloc/"), "webloc");
-  EXPECT_EQ(platform::deletingLastPathComponent("/a/b"), "/a");
-  EXPECT_EQ(platform::deletingLastPathComponent("/a"), "/");
-  EXPECT_EQ(platform::deletingLastPathComponent("a"), "");
-  EXPECT_EQ(platform::lastPathComponent("/a/b/"), "b");
-  EXPECT_EQ(platform::appendingPathComponent("/a", "b"), "/a/b");
-  EXPECT_EQ(platform::appendingPathComponent("/", "b"), "/b");
+  EXPECT_EQ(base::pathExtension("/a/b.webloc"), "webloc");
+  EXPECT_EQ(base::pathExtension("/a/b.WEBLOC"), "WEBLOC");
+  EXPECT_EQ(base::pathExtension("/a.b/c"), "");
+  EXPECT_EQ(base::pathExtension("x.tar.gz"), "gz");
+  EXPECT_EQ(base::pathExtension(".webloc"), "");
+  EXPECT_EQ(base::pathExtension("a.webloc/"), "webloc");
+  EXPECT_EQ(base::deletingLastPathComponent("/a/b"), "/a");
+  EXPECT_EQ(base::deletingLastPathComponent("/a"), "/");
+  EXPECT_EQ(base::deletingLastPathComponent("a"), "");
+  EXPECT_EQ(base::lastPathComponent("/a/b/"), "b");
+  EXPECT_EQ(base::appendingPathComponent("/a", "b"), "/a/b");
+  EXPECT_EQ(base::appendingPathComponent("/", "b"), "/b");
 }

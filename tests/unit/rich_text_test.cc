@@ -2,8 +2,8 @@
 
 #include "ansi/rich_text_wrapping.h"
 #include "ansi/sgr_converter.h"
+#include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
-#include "platform/utf16.h"
 
 using platform::AttributedString;
 using platform::AttributeKey;
@@ -52,7 +52,7 @@ TEST(HtmlImport, ReleaseNotesBecomeWrappedColouredTerminalText) {
       "<li><span style=\"color: #0000ff\">Blue</span> links are <u>underlined</u></li></ul>"
       "</body></html>";
   AttributedString notes = platform::attributedStringWithHTML(html);
-  EXPECT_EQ(platform::toUtf8(notes.string()),
+  EXPECT_EQ(base::toUtf8(notes.string()),
             "Version 0.9.10\n\nThis release makes icons sharper & faster.\n\n"
             "\u2022\tFixed a crash when a page shows an alert dialog while it loads, which could "
             "stop the whole run\n\u2022\tBlue links are underlined\n");
@@ -61,7 +61,7 @@ TEST(HtmlImport, ReleaseNotesBecomeWrappedColouredTerminalText) {
   replaceInMutableAttrStr(&notes, std::u16string(u"\u2022\t"), &plainBullet);
   wordWrapMutableAttrStr(&notes, 80);
   SgrConverter converter;
-  std::string terminal = platform::toUtf8(converter.ansiEscapedStringWithAttributedString(notes));
+  std::string terminal = base::toUtf8(converter.ansiEscapedStringWithAttributedString(notes));
   const std::string E = "\x1B[";
   // The plain bullets and the inserted break carry no font, so the font code
   // goes back to normal (22) before each and again after it.
@@ -76,7 +76,7 @@ TEST(HtmlImport, ReleaseNotesBecomeWrappedColouredTerminalText) {
 
 TEST(HtmlImport, ListsBreaksEntitiesCharsetsAndBadInput) {
   auto text = [](const std::string& html) {
-    return platform::toUtf8(platform::attributedStringWithHTML(html).string());
+    return base::toUtf8(platform::attributedStringWithHTML(html).string());
   };
   EXPECT_EQ(text("<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>"),
             "\u2022\ta\n\t\u2022\tb\n\u2022\tc\n");

@@ -2,7 +2,7 @@
 
 #include "ansi/rich_text_wrapping.h"
 #include "ansi/sgr_converter.h"
-#include "platform/utf16.h"
+#include "base/utf16.h"
 
 using platform::AttributedString;
 using platform::TextRange;
@@ -11,7 +11,7 @@ namespace {
 std::string wrapped(const std::u16string& text, unsigned width) {
   AttributedString s(text);
   wordWrapMutableAttrStr(&s, width);
-  return platform::toUtf8(s.string());
+  return base::toUtf8(s.string());
 }
 }  // namespace
 
@@ -29,7 +29,7 @@ TEST(Replace, LiteralLeftToRightWithoutRescanning) {
   for (const Case& k : cases) {
     AttributedString text(k.text), replacement(k.replacement);
     replaceInMutableAttrStr(&text, k.search, &replacement);
-    EXPECT_EQ(platform::toUtf8(text.string()), platform::toUtf8(k.expected));
+    EXPECT_EQ(base::toUtf8(text.string()), base::toUtf8(k.expected));
   }
   AttributedString text(u"abc");
   AttributedString replacement(u"z");
@@ -72,7 +72,7 @@ TEST(WordWrap, Examples) {
       {u"ab", 0, "\na\nb"},  // no room at all: a break before every character
   };
   for (const Case& k : cases)
-    EXPECT_EQ(wrapped(k.text, k.width), k.expected) << platform::toUtf8(k.text);
+    EXPECT_EQ(wrapped(k.text, k.width), k.expected) << base::toUtf8(k.text);
 }
 
 TEST(WordWrap, BreaksCarryNoAttributesSoFormattingRestartsAfterThem) {
@@ -82,6 +82,6 @@ TEST(WordWrap, BreaksCarryNoAttributesSoFormattingRestartsAfterThem) {
   wordWrapMutableAttrStr(&text, 5);
   ASSERT_EQ(text.string(), u"aaaa\nbbbb");
   SgrConverter converter;
-  EXPECT_EQ(platform::toUtf8(converter.ansiEscapedStringWithAttributedString(text)),
+  EXPECT_EQ(base::toUtf8(converter.ansiEscapedStringWithAttributedString(text)),
             "\x1B[1m\x1B[39m\x1B[49m\x1B[24maaaa\x1B[22m\n\x1B[1mbbbb");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "iconify/iconify_settings.h"
 #include "main/run_driver.h"
-#include "main/settings.h"
 #include "platform/custom_icon_store.h"
 #include "platform/run_loop.h"
 #include "support/temp_dir.h"
@@ -37,7 +37,7 @@ RunOptions optionsFor(const std::string& path, bool force) {
 
 void setIconOn(const std::string& path) {
   auto icon = platform::Image::create(8, 8);
-  platform::ErrorValue error;
+  base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, path, &error)) << error.description;
 }
 

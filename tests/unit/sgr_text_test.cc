@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ansi/sgr_converter.h"
-#include "platform/utf16.h"
+#include "base/utf16.h"
 
 using platform::AttributedString;
 using platform::AttributeKey;
@@ -15,14 +15,14 @@ namespace {
 const std::u16string ESC = u"\x1B";
 
 std::string printable(const std::u16string& text) {
-  std::string out = platform::toUtf8(text);
+  std::string out = base::toUtf8(text);
   for (size_t at = out.find('\x1B'); at != std::string::npos; at = out.find('\x1B', at))
     out.replace(at, 1, "ESC");
   return out;
 }
 
 std::u16string sgr(int code) {
-  return ESC + u"[" + platform::toUtf16(std::to_string(code)) + u"m";
+  return ESC + u"[" + base::toUtf16(std::to_string(code)) + u"m";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "update/DVCLIAutoUpdater.h"
+#include "update/dvcli_auto_updater.h"
 #include "update/update_provider.h"
 #include "update/update_site.h"
 
@@ -55,7 +55,7 @@ TEST(Updater, AFailedCheckWithoutOutParameterJustGivesAbsent) {
   DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
   updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(nullptr), std::nullopt);
-  platform::ErrorValue error;
+  base::ErrorValue error;
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(&error), std::nullopt);
   EXPECT_EQ(error.domain, "curl");
   EXPECT_FALSE(error.description.empty());

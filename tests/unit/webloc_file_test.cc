@@ -4,9 +4,9 @@
 #include <plist/plist.h>
 #include <sys/stat.h>
 
+#include "base/path.h"
 #include "iconify/webloc_file.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -43,13 +43,14 @@ int netErrorCode(const std::string& errorName) {
   return it == codes.end() ? -2 : it->second;
 }
 
-ErrorValue loadError(int code, const std::string& description, const std::string& url) {
+base::ErrorValue loadError(int code, const std::string& description, const std::string& url) {
   // URLs are shown to people: a password in them is not.
-  return ErrorValue{WEB_ERROR_DOMAIN, code, description, {{"URL", urlWithPasswordMasked(url)}}};
+  return base::ErrorValue{
+      WEB_ERROR_DOMAIN, code, description, {{"URL", urlWithPasswordMasked(url)}}};
 }
 
-ErrorValue loadError(const std::string& errorName, const std::string& url) {
-  ErrorValue error = loadError(netErrorCode(errorName), errorName, url);
+base::ErrorValue loadError(const std::string& errorName, const std::string& url) {
+  base::ErrorValue error = loadError(netErrorCode(errorName), errorName, url);
   error.userInfo["ErrorName"] = errorName;
   return error;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/error_value.h"
+#include "base/error_value.h"
 
 namespace platform::chromium {
 
@@ -25,9 +25,9 @@ inline constexpr int WEB_ERROR_PAGE_CRASHED = -1102;
 int netErrorCode(const std::string& errorName);
 
 // An error value naming the URL and the engine's error name.
-ErrorValue loadError(const std::string& errorName, const std::string& url);
+base::ErrorValue loadError(const std::string& errorName, const std::string& url);
 
 // The same with an explicit code and description (time-outs, refused URLs).
-ErrorValue loadError(int code, const std::string& description, const std::string& url);
+base::ErrorValue loadError(int code, const std::string& description, const std::string& url);
 
 }  // namespace platform::chromium

@@ -53,7 +53,7 @@ void WebView::Page::load(const std::string& url) {
     // Refused before the browser sees it; told from the main loop like
     // every other outcome.
     phase_ = Phase::Closed;
-    ErrorValue error = errorForURL(
+    base::ErrorValue error = errorForURL(
         chromium::WEB_ERROR_UNSUPPORTED_URL,
         "unsupported URL: pages load from http, https, data and about:blank only (scheme \"" +
             urlScheme(url) + "\")");
@@ -78,7 +78,7 @@ bool WebView::Page::isLoading() const {
 
 void WebView::Page::capture(CaptureHandler done) {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) {
-    ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");
+    base::ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");
     deferCall(life_.guard([done, error] { done(std::nullopt, error); }));
     return;
   }
@@ -176,12 +176,12 @@ void WebView::Page::onNavigated(const Json& result, const Json* error) {
   bool isDownload = boolField(result, "isDownload");
   if (errorText == "net::ERR_ABORTED" && !isDownload) {
     // Another navigation replaced this one; its outcome decides.
-    ErrorValue cancelled = chromium::loadError(errorText, url_);
+    base::ErrorValue cancelled = chromium::loadError(errorText, url_);
     cancelled.code = WEB_LOAD_CANCELLED;
     reportFailure(cancelled, true, mainFrame());
     return;
   }
-  ErrorValue failure = chromium::loadError(errorText, url_);
+  base::ErrorValue failure = chromium::loadError(errorText, url_);
   if (isDownload) failure.userInfo["Download"] = "refused";
   failMainFrame(failure, true);
 }
@@ -240,7 +240,7 @@ void WebView::Page::onNetworkEvent(const std::string& method, const Json& params
 
 void WebView::Page::onDocumentFailed(const Request& request, const Json& params) {
   std::string errorText = textField(params, "errorText");
-  ErrorValue error = chromium::loadError(errorText, request.url);
+  base::ErrorValue error = chromium::loadError(errorText, request.url);
   bool cancelled = boolField(params, "canceled") || errorText == "net::ERR_ABORTED";
   if (cancelled) error.code = WEB_LOAD_CANCELLED;
   if (request.frameId == mainFrameId_) {
@@ -336,7 +336,7 @@ void WebView::Page::finishSettling(chromium::SharedImage icon) {
 
 // ---- failures ----------------------------------------------------------------
 
-void WebView::Page::reportFailure(const ErrorValue& error, bool provisional,
+void WebView::Page::reportFailure(const base::ErrorValue& error, bool provisional,
                                   const WebFrame& frame) {
   // While a capture is on its way the page has been given over to the
   // composition; what happens to it meanwhile is no longer its outcome.
@@ -350,7 +350,7 @@ void WebView::Page::reportFailure(const ErrorValue& error, bool provisional,
   afterCallback();
 }
 
-void WebView::Page::failMainFrame(const ErrorValue& error, bool provisional) {
+void WebView::Page::failMainFrame(const base::ErrorValue& error, bool provisional) {
   if (mainFailed_) return;
   mainFailed_ = true;
   settling_ = false;
@@ -359,7 +359,7 @@ void WebView::Page::failMainFrame(const ErrorValue& error, bool provisional) {
   reportFailure(error, provisional, mainFrame());
 }
 
-void WebView::Page::failForGood(const ErrorValue& error) {
+void WebView::Page::failForGood(const base::ErrorValue& error) {
   // Captures waiting for the page get the error; without any, the delegate
   // is told like of any failed load.
   auto captures = std::move(captures_);
@@ -388,9 +388,9 @@ void WebView::Page::onDeadline() {
                 false);
 }
 
-void WebView::Page::engineFailed(const ErrorValue& error) {
+void WebView::Page::engineFailed(const base::ErrorValue& error) {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
-  ErrorValue own = error;
+  base::ErrorValue own = error;
   own.userInfo["URL"] = urlWithPasswordMasked(url_);
   failForGood(own);
 }
@@ -505,7 +505,7 @@ void WebView::Page::sendScreenshot(int captureId, const Json& viewport) {
       }));
 }
 
-void WebView::Page::endCapture(int id, std::optional<Image> image, const ErrorValue& error) {
+void WebView::Page::endCapture(int id, std::optional<Image> image, const base::ErrorValue& error) {
   auto it = captures_.find(id);
   if (it == captures_.end()) return;
   CaptureHandler done = std::move(it->second.done);
@@ -542,7 +542,7 @@ void WebView::Page::close() {
   if (delegate && previous != Phase::Idle) delegate->webViewDidClose(view_);
 }
 
-ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {
+base::ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {
   return chromium::loadError(code, description, url_);
 }
 

@@ -43,7 +43,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   // chromium::EnginePage
   void open(chromium::Browser& browser) override;
-  void engineFailed(const ErrorValue& error) override;
+  void engineFailed(const base::ErrorValue& error) override;
   void browserLost() override;
   void engineShutDown() override;
   bool scriptsEnabled() const override {
@@ -91,20 +91,20 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void finishSettling(chromium::SharedImage icon);
 
   // Failures.
-  void reportFailure(const ErrorValue& error, bool provisional, const WebFrame& frame);
-  void failMainFrame(const ErrorValue& error, bool provisional);
-  void failForGood(const ErrorValue& error);
+  void reportFailure(const base::ErrorValue& error, bool provisional, const WebFrame& frame);
+  void failMainFrame(const base::ErrorValue& error, bool provisional);
+  void failForGood(const base::ErrorValue& error);
   void onDeadline();
 
   // Captures.
   void sendCaptures();
   void sendScreenshot(int captureId, const chromium::Json& viewport);
-  void endCapture(int id, std::optional<Image> image, const ErrorValue& error);
+  void endCapture(int id, std::optional<Image> image, const base::ErrorValue& error);
 
   void afterCallback();
   void close();
   void resetForRetry();
-  ErrorValue errorForURL(int code, const std::string& description) const;
+  base::ErrorValue errorForURL(int code, const std::string& description) const;
   WebFrame mainFrame() const { return WebFrame{mainFrameId_, true}; }
 
   WebView& view_;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error_value.h"
 #include "platform/chromium/browser.h"
 #include "platform/chromium/favicon_cache.h"
-#include "platform/error_value.h"
 
 namespace platform::chromium {
 
@@ -28,7 +28,7 @@ class EnginePage : public BrowserClient {
   // A slot is free and the browser ready: create the page and load it.
   virtual void open(Browser& browser) = 0;
   // No browser can be had: the page fails with the error.
-  virtual void engineFailed(const ErrorValue& error) = 0;
+  virtual void engineFailed(const base::ErrorValue& error) = 0;
   // The browser the page was open in has gone away (it is already detached):
   // the page asks for a slot again or fails.
   virtual void browserLost() = 0;
@@ -96,7 +96,7 @@ class WebEngine {
   bool everReady_ = false;
   bool failed_ = false;  // no browser can be had any more
   std::deque<EnginePage*> queue_;
-  ErrorValue failure_;
+  base::ErrorValue failure_;
   FaviconCache faviconCache_;
   FailureReporter failureReporter_;
   std::function<void(const std::string&)> noteHandler_;

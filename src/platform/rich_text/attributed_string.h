@@ -89,7 +89,7 @@ class AttributedString {
   mutable bool startsValid_ = false;
 };
 
-// Parses HTML bytes into rich text (see html_import.cc for the rules);
+// Parses HTML bytes into rich text (see attributed_string_html_import.cc for the rules);
 // unreadable or empty input gives empty rich text.
 AttributedString attributedStringWithHTML(const std::string& html);
 

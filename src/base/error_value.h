@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace platform {
+namespace base {
 
 // Extra facts about an error (failing URL, engine error name, ...), sorted by key.
 using StringDictionary = std::map<std::string, std::string>;
@@ -24,4 +24,4 @@ std::string describeError(const ErrorValue& error);
 // A readable rendering of a dictionary on one line: {key = "value"; other = "value";}
 std::string describeDictionary(const StringDictionary& dictionary);
 
-}  // namespace platform
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "platform/error_value.h"
+#include "base/error_value.h"
 
-namespace platform {
+namespace base {
 
 std::string describeError(const ErrorValue& error) {
   return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code) + " \"" +
@@ -14,4 +14,4 @@ std::string describeDictionary(const StringDictionary& dictionary) {
   return text + "}";
 }
 
-}  // namespace platform
+}  // namespace base

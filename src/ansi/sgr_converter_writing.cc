@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ansi/sgr_converter.h"
-#include "platform/utf16.h"
+#include "base/utf16.h"
 
 using platform::AttributeKey;
 using platform::TextRange;
@@ -65,7 +65,7 @@ std::u16string SgrConverter::ansiEscapedStringWithCodesAndLocations(
     out += u'\x1B';
     out += u'[';
     // "%d" of the code: a signed 32-bit value.
-    out += platform::toUtf16(std::to_string(static_cast<int32_t>(record.code)));
+    out += base::toUtf16(std::to_string(static_cast<int32_t>(record.code)));
     out += u'm';
     pos = record.location;
   }

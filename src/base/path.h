@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace base {
 
 // The user's home folder: $HOME, else the password database, else "/".
 std::string homeFolder();
@@ -30,4 +30,4 @@ std::string deletingLastPathComponent(const std::string& path);
 // Folder and name joined with exactly one separator.
 std::string appendingPathComponent(const std::string& folder, const std::string& name);
 
-}  // namespace platform
+}  // namespace base

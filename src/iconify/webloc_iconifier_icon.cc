@@ -1,13 +1,13 @@
 // The composition: the captured page and the favicon drawn onto a copy of the
 // base icon, set as the custom icon of the file (followed if it moved, or
 // found again by its URL in its folder).
+#include "base/console.h"
+#include "base/path.h"
+#include "iconify/iconify_settings.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
-#include "main/console.h"
-#include "main/settings.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ std::optional<std::string> findFileWithURL(const std::string& folder, const std:
   auto names = platform::contentsOfDirectory(folder);
   if (!names) return std::nullopt;
   for (const std::string& name : *names) {
-    std::string candidate = platform::appendingPathComponent(folder, name);
-    if (platform::pathExtension(candidate) != "webloc") continue;
+    std::string candidate = base::appendingPathComponent(folder, name);
+    if (base::pathExtension(candidate) != "webloc") continue;
     auto candidateURL = getURLOfWeblocFile(candidate);
     if (!candidateURL || *candidateURL != url) continue;
     if (fileHasCustomIcon(candidate)) continue;
@@ -39,7 +39,7 @@ void WeblocIconifier::drawAndSetIcon() {
   platform::Rect frame = webView_->frame();
   ++capturesInFlight_;
   webView_->cacheDisplayInRect(
-      frame, [this](std::optional<platform::Image> capture, const platform::ErrorValue& error) {
+      frame, [this](std::optional<platform::Image> capture, const base::ErrorValue& error) {
         --capturesInFlight_;
         if (!capture) {
           PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(),
@@ -67,8 +67,7 @@ void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
     VerbosePrintf(
         " -> can't find file even through its alias handle (moved to another volume?).\n");
     VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
-    auto found =
-        findFileWithURL(platform::deletingLastPathComponent(target), weblocURL_.value_or(""));
+    auto found = findFileWithURL(base::deletingLastPathComponent(target), weblocURL_.value_or(""));
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
       doneIconizing_ = true;
@@ -82,7 +81,7 @@ void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
 }
 
 void WeblocIconifier::setIconOn(platform::Image icon, const std::string& target, bool again) {
-  platform::ErrorValue error;
+  base::ErrorValue error;
   if (platform::setCustomIcon(icon, target, &error)) {
     setSelfAsDone();
     return;

@@ -1,6 +1,6 @@
-#include "platform/utf16.h"
+#include "base/utf16.h"
 
-namespace platform {
+namespace base {
 
 std::u16string toUtf16(const std::string& utf8) {
   std::u16string out;
@@ -71,4 +71,4 @@ std::string toUtf8(const std::u16string& utf16) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace base

@@ -1,10 +1,10 @@
+#include "base/console.h"
+#include "base/path.h"
 #include "launchagents/launch_agent.h"
-#include "main/console.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 
 void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>& callback) {
-  std::string folder = platform::standardizePath(LAUNCH_AGENTS_FOLDER);
+  std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);
   auto names = platform::contentsOfDirectory(folder);
   if (!names) {
     PrintfErr("Error reading user launch agent directory contents:\n  %@\n", folder);
@@ -12,7 +12,7 @@ void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>&
   }
   const std::string toolName = "snapGlyph";
   for (const std::string& name : *names) {
-    std::string entry = platform::appendingPathComponent(folder, name);
+    std::string entry = base::appendingPathComponent(folder, name);
     bool isDirectory = false;
     if (!platform::fileExistsAtPath(entry, &isDirectory) || isDirectory) continue;
     auto agent = platform::dictionaryWithContentsOfFile(entry);

@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
+#include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
-#include "platform/utf16.h"
 
 namespace platform {
 
@@ -167,7 +167,7 @@ class HtmlLayout {
         if (orderedCounter_.empty() || orderedCounter_.back() == 0) {
           marker += u"\u2022\t";
         } else {
-          marker += toUtf16(std::to_string(orderedCounter_.back()++) + ".\t");
+          marker += base::toUtf16(std::to_string(orderedCounter_.back()++) + ".\t");
         }
         append(marker, attrs);
         atLineStart_ = true;  // white space right after the marker is dropped
@@ -199,7 +199,7 @@ class HtmlLayout {
   }
 
   void text(const std::string& utf8, const Attributes& attrs, bool pre) {
-    std::u16string t = toUtf16(utf8);
+    std::u16string t = base::toUtf16(utf8);
     if (pre) {
       append(t, attrs);
       return;

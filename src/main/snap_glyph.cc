@@ -1,4 +1,4 @@
-#include "main/snapGlyph.h"
+#include "main/snap_glyph.h"
 
 #include <libgen.h>
 #include <unistd.h>
@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/program_info.h"
+#include "iconify/iconify_settings.h"
 #include "iconify/webloc_iconifier.h"
 #include "launchagents/launch_agent.h"
-#include "main/console.h"
 #include "main/options.h"
 #include "main/run_driver.h"
-#include "main/settings.h"
 #include "main/usage.h"
 #include "platform/file_reference.h"
 #include "platform/thumbnailer_registration.h"
 #include "platform/web_view.h"
-#include "update/DVCLIAutoUpdater.h"
+#include "update/dvcli_auto_updater.h"
 #include "update/update_site.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace platform {
+namespace base {
 
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string toUtf16(const std::string& utf8);
 // Unpaired surrogates become U+FFFD.
 std::string toUtf8(const std::u16string& utf16);
 
-}  // namespace platform
+}  // namespace base

@@ -8,11 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/console.h"
+#include "base/path.h"
+#include "base/program_info.h"
+#include "base/write_all.h"
 #include "launchagents/launch_agent.h"
-#include "main/console.h"
-#include "main/settings.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/service_manager.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool writeNewFile(const std::string& path, const std::string& text, std::string*
     *reason = std::strerror(errno);
     return false;
   }
-  if (!platform::writeAll(fd, text)) {
+  if (!base::writeAll(fd, text)) {
     *reason = std::strerror(errno);
     ::close(fd);
     ::unlink(path.c_str());
@@ -80,10 +81,10 @@ std::string currentFolder() {
 std::optional<std::string> invokedPath(const std::string& invocation) {
   if (invocation.empty()) return std::nullopt;
   if (invocation.find('/') != std::string::npos) {
-    std::string path = platform::isAbsolutePath(invocation)
+    std::string path = base::isAbsolutePath(invocation)
                            ? invocation
-                           : platform::appendingPathComponent(currentFolder(), invocation);
-    path = platform::standardizePath(path);
+                           : base::appendingPathComponent(currentFolder(), invocation);
+    path = base::standardizePath(path);
     if (isExecutableFile(path)) return path;
     return std::nullopt;
   }
@@ -94,10 +95,9 @@ std::optional<std::string> invokedPath(const std::string& invocation) {
     if (end == std::string::npos) end = folders.size();
     std::string folder = folders.substr(start, end - start);
     if (folder.empty()) folder = currentFolder();  // an empty entry is the working folder
-    std::string path = platform::standardizePath(platform::appendingPathComponent(
-        platform::isAbsolutePath(folder)
-            ? folder
-            : platform::appendingPathComponent(currentFolder(), folder),
+    std::string path = base::standardizePath(base::appendingPathComponent(
+        base::isAbsolutePath(folder) ? folder
+                                     : base::appendingPathComponent(currentFolder(), folder),
         invocation));
     if (isExecutableFile(path)) return path;
     start = end + 1;
@@ -115,7 +115,7 @@ std::string getExecutablePath() {
   std::vector<char> buffer(PATH_MAX + 1);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
   if (n <= 0) return {};
-  return platform::standardizePath(std::string(buffer.data(), static_cast<size_t>(n)));
+  return base::standardizePath(std::string(buffer.data(), static_cast<size_t>(n)));
 }
 
 std::string launchAgentLabel(const std::string& watchedPath) {
@@ -158,16 +158,16 @@ std::string launchAgentText(const std::string& label, const std::string& executa
 }
 
 bool generateLaunchAgent(const std::string& path) {
-  std::string watched = platform::isAbsolutePath(path) ? path : platform::standardizePath(path);
-  if (!platform::isAbsolutePath(watched)) {
+  std::string watched = base::isAbsolutePath(path) ? path : base::standardizePath(path);
+  if (!base::isAbsolutePath(watched)) {
     PrintfErr("Cannot make path absolute: %@\n", path);
     PrintfErr("Please provide an absolute path.\n");
     return false;
   }
   std::string label = launchAgentLabel(watched);
   std::string text = launchAgentText(label, getExecutablePath(), watched);
-  std::string folder = platform::standardizePath(LAUNCH_AGENTS_FOLDER);
-  std::string file = platform::appendingPathComponent(folder, label + ".plist");
+  std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);
+  std::string file = base::appendingPathComponent(folder, label + ".plist");
 
   if (somethingExistsAt(file)) {
     PrintfErr("File already exists:\n  %@\n", file);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/error_value.h"
+#include "base/error_value.h"
 
 class FormatArg {
  public:
@@ -24,10 +24,9 @@ class FormatArg {
   FormatArg(const char* text) : kind_(text ? Kind::Text : Kind::Absent), text_(text ? text : "") {}
   FormatArg(const std::optional<std::string>& text)
       : kind_(text ? Kind::Text : Kind::Absent), text_(text.value_or("")) {}
-  FormatArg(const platform::ErrorValue& error)
-      : kind_(Kind::Text), text_(platform::describeError(error)) {}
-  FormatArg(const platform::StringDictionary& dictionary)
-      : kind_(Kind::Text), text_(platform::describeDictionary(dictionary)) {}
+  FormatArg(const base::ErrorValue& error) : kind_(Kind::Text), text_(base::describeError(error)) {}
+  FormatArg(const base::StringDictionary& dictionary)
+      : kind_(Kind::Text), text_(base::describeDictionary(dictionary)) {}
   template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int>>>
   FormatArg(Int value) : kind_(Kind::Integer), integer_(static_cast<int64_t>(value)) {}
 

@@ -1,23 +1,12 @@
-// Process-wide settings, written by main before any worker runs and read by
-// the workers.
+// Process-wide settings of the iconifying run, written by main before any
+// worker runs and read by the workers.
 #pragma once
 
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "platform/image.h"
 #include "platform/web_preferences.h"
-
-inline constexpr int VERSION_MAJOR = 0;
-inline constexpr int VERSION_MINOR = 9;
-inline constexpr int VERSION_BUILD = 9;
-
-// "0.9.9": the three version constants joined by ".".
-std::string versionNumberStr();
-
-// How the process was started: argv[0] as given (the first thing main sets).
-extern std::string programInvocation;
 
 // Seconds to wait after a page has loaded before it is captured; 0 = at once.
 extern double screenshotDelaySec;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/format.h"
+#include "base/format.h"
 
 // Set by -v; VerbosePrintf prints only while it is true.
 extern bool arg_verbose;

@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <sstream>
 
-#include "main/console.h"
-#include "main/internal_inconsistency.h"
+#include "base/console.h"
+#include "base/internal_inconsistency.h"
+#include "base/path.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
-#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/workspace.h"
-#include "update/DVCLIAutoUpdater.h"
 #include "update/archive_signature.h"
+#include "update/dvcli_auto_updater.h"
 #include "update/release_notes.h"
 #include "update/server_text.h"
 #include "update/update_limits.h"
@@ -45,7 +45,7 @@ enum class Next { GoOn, Stop, EndAtOnce };
 
 std::string temporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? platform::standardizePath(tmp) : "/tmp";
+  return tmp && *tmp ? base::standardizePath(tmp) : "/tmp";
 }
 
 int statusOf(const platform::ProcessResult& result) {
@@ -84,8 +84,7 @@ class UpdateFolder {
   }
 
   bool create() {
-    std::string pattern =
-        platform::appendingPathComponent(temporaryFolder(), app_ + "-update-XXXXXX");
+    std::string pattern = base::appendingPathComponent(temporaryFolder(), app_ + "-update-XXXXXX");
     if (!::mkdtemp(pattern.data())) return false;
     folder_ = pattern;
     place(folder_);
@@ -95,14 +94,14 @@ class UpdateFolder {
   const std::string& archivePath() const { return archivePath_; }
   const std::string& extractFolder() const { return extractFolder_; }
   std::string path(const std::string& name) const {
-    return platform::appendingPathComponent(folder_, name);
+    return base::appendingPathComponent(folder_, name);
   }
 
  private:
   // Until the private folder exists the names are shown where it will be.
   void place(const std::string& folder) {
-    archivePath_ = platform::appendingPathComponent(folder, app_ + "-autoUpdate-archive.zip");
-    extractFolder_ = platform::appendingPathComponent(folder, app_ + "-autoUpdate-tempdir");
+    archivePath_ = base::appendingPathComponent(folder, app_ + "-autoUpdate-archive.zip");
+    extractFolder_ = base::appendingPathComponent(folder, app_ + "-autoUpdate-tempdir");
   }
 
   std::string app_, folder_, archivePath_, extractFolder_;
@@ -177,7 +176,7 @@ Next SelfInstall::showReleaseNotes() {
   Printf("CHANGES SINCE THE CURRENT VERSION (%@):\n", current_);
   Printf(RULER_45);
   Printf("\n");
-  platform::ErrorValue error;
+  base::ErrorValue error;
   platform::HttpRequestOptions options;
   options.maxBodyBytes = MAX_RELEASE_NOTES_BYTES;
   options.cutLongBody = true;
@@ -261,7 +260,7 @@ Next SelfInstall::verify() {
   // the version announced, under the name the tool expects for it; neither
   // the address nor anything the server says chooses that name.
   std::string expectedName = app_ + "-v" + latest_ + ".zip";
-  platform::ErrorValue error;
+  base::ErrorValue error;
   platform::HttpRequestOptions options;
   options.maxBodyBytes = MAX_SIGNATURE_BYTES;
   auto signature = platform::httpGet(archiveURL_ + ".sig", &error, options);

@@ -1,8 +1,8 @@
-#include "main/console.h"
+#include "base/console.h"
 
 #include <unistd.h>
 
-#include "platform/file_system.h"
+#include "base/write_all.h"
 
 bool arg_verbose = false;
 
@@ -17,7 +17,7 @@ void setConsoleStatusLine(ConsoleStatusLine* line) {
 void writeConsole(int fd, std::string_view text) {
   bool aroundLine = statusLine && ::isatty(fd);
   if (aroundLine) statusLine->hide();
-  platform::writeAll(fd, text);  // a closed stream: the message is dropped
+  base::writeAll(fd, text);  // a closed stream: the message is dropped
   if (aroundLine) statusLine->show();
 }
 

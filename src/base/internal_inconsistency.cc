@@ -1,9 +1,9 @@
-#include "main/internal_inconsistency.h"
+#include "base/internal_inconsistency.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "main/console.h"
+#include "base/console.h"
 
 void internalInconsistency(std::string_view sourceFile, std::string_view description) {
   PrintfErr("*** Internal inconsistency in %@: %@\n", std::string(sourceFile),

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ansi/sgr_converter.h"
-#include "platform/error_value.h"
+#include "base/error_value.h"
 #include "update/update_provider.h"
 
 inline constexpr const char* AUTO_UPDATE_ERROR_DOMAIN = "org.dravik.autoUpdate";
@@ -35,7 +35,7 @@ class DVCLIAutoUpdater {
 
   // The server's latest version when it is newer than the running one;
   // absent when it is not, or when the check failed (the reason in *error).
-  std::optional<std::string> latestUpdateVersionOnServerWithError(platform::ErrorValue* error);
+  std::optional<std::string> latestUpdateVersionOnServerWithError(base::ErrorValue* error);
 
   // The interactive check of -u: reports, shows the menu, acts on the choice.
   void checkForUpdatesWithUI();

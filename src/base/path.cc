@@ -1,11 +1,11 @@
-#include "platform/path.h"
+#include "base/path.h"
 
 #include <pwd.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <vector>
 
-namespace platform {
+namespace base {
 
 std::string homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -87,4 +87,4 @@ std::string appendingPathComponent(const std::string& folder, const std::string&
   return folder + "/" + name;
 }
 
-}  // namespace platform
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "update/DVCLIAutoUpdater.h"
+#include "update/dvcli_auto_updater.h"
 
 #include <unistd.h>
 #include <cctype>
 #include <cerrno>
 
-#include "main/console.h"
-#include "main/internal_inconsistency.h"
+#include "base/console.h"
+#include "base/internal_inconsistency.h"
 #include "platform/http_client.h"
 #include "platform/workspace.h"
 #include "update/server_text.h"
@@ -14,8 +14,8 @@
 using Operation = DVCLIAutoUpdaterProvider::Operation;
 
 namespace {
-platform::ErrorValue updateError(const std::string& description) {
-  return platform::ErrorValue{AUTO_UPDATE_ERROR_DOMAIN, 0, description, {}};
+base::ErrorValue updateError(const std::string& description) {
+  return base::ErrorValue{AUTO_UPDATE_ERROR_DOMAIN, 0, description, {}};
 }
 }  // namespace
 
@@ -26,7 +26,7 @@ DVCLIAutoUpdater::DVCLIAutoUpdater(const std::string& appName, const std::string
       currentVersionStr_(currentVersionStr) {}
 
 std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithError(
-    platform::ErrorValue* error) {
+    base::ErrorValue* error) {
   std::optional<URL> url;
   if (offers(Operation::LatestVersionCheckURL))
     url = delegate_->latestVersionCheckURLWithCurrentVersion(currentVersionStr_.value_or(""));
@@ -34,7 +34,7 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
     internalInconsistency("DVCLIAutoUpdater",
                           "delegate returned nil for latestVersionCheckURLWithCurrentVersion:");
 
-  platform::ErrorValue transportError;
+  base::ErrorValue transportError;
   auto response = platform::httpGet(*url, &transportError);
   if (!response) {
     if (error) *error = transportError;
@@ -60,7 +60,7 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
 
 void DVCLIAutoUpdater::checkForUpdatesWithUI() {
   Printf("Checking for updates... ");
-  platform::ErrorValue error;  // every reported error names its domain
+  base::ErrorValue error;  // every reported error names its domain
   latestVersionStr_ = latestUpdateVersionOnServerWithError(&error);
   if (!latestVersionStr_ && !error.domain.empty()) {
     PrintfErr("...%@", printableServerText(error.description));

@@ -1,4 +1,4 @@
-#include "main/format.h"
+#include "base/format.h"
 
 #include <vector>
 
