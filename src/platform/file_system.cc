@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/path.h"
+#include "base/reason.h"
 #include "base/write_all.h"
 #include "platform/unique_fd.h"
 
@@ -32,31 +33,26 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
   return names;
 }
 
-namespace {
-void say(std::string* reason, const std::string& text) {
-  if (reason) *reason = text;
-}
-}  // namespace
-
 std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes,
                                            std::string* reason) {
   // O_NONBLOCK: opening a FIFO does not wait for a writer.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     return std::nullopt;
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
-    say(reason, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    base::setReason(reason, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return std::nullopt;
   }
   auto tooLarge = [&] {
-    say(reason, "it is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+    base::setReason(reason,
+                    "it is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
     return std::nullopt;
   };
   if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge();
@@ -66,7 +62,7 @@ std::optional<std::string> readFileLimited(const std::string& path, size_t maxBy
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      say(reason, std::strerror(errno));
+      base::setReason(reason, std::strerror(errno));
       return std::nullopt;
     }
     if (n == 0) break;
@@ -81,16 +77,16 @@ std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std
   std::string temp = path + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     return std::nullopt;
   }
   if (!base::writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     ::unlink(temp.c_str());
     return std::nullopt;
   }
   if (::close(fd.release()) != 0) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     ::unlink(temp.c_str());
     return std::nullopt;
   }
@@ -102,7 +98,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
   auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);
   if (!temp) return false;
   if (::rename(temp->c_str(), path.c_str()) != 0) {
-    say(reason, std::strerror(errno));
+    base::setReason(reason, std::strerror(errno));
     ::unlink(temp->c_str());
     return false;
   }
@@ -113,14 +109,14 @@ bool createFolderWithParents(const std::string& path, bool privateFolders, std::
   bool isDirectory = false;
   if (fileExistsAtPath(path, &isDirectory)) {
     if (isDirectory) return true;
-    if (reason) *reason = "Not a directory";
+    base::setReason(reason, "Not a directory");
     return false;
   }
   std::string parent = base::deletingLastPathComponent(path);
   if (!parent.empty() && parent != path && !createFolderWithParents(parent, privateFolders, reason))
     return false;
   if (::mkdir(path.c_str(), privateFolders ? 0700 : 0755) != 0 && errno != EEXIST) {
-    if (reason) *reason = std::strerror(errno);
+    base::setReason(reason, std::strerror(errno));
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/reason.h"
 #include "platform/file_system.h"
 #include "platform/plist_depth.h"
 
@@ -136,19 +137,18 @@ PropertyList::~PropertyList() = default;
 
 std::optional<PropertyList> PropertyList::fromBytes(const std::string& bytes, std::string* reason) {
   if (bytes.empty() || bytes.size() > MAX_PLIST_BYTES) {
-    if (reason) *reason = bytes.empty() ? "it is empty" : "it is larger than 16 MiB";
+    base::setReason(reason, bytes.empty() ? "it is empty" : "it is larger than 16 MiB");
     return std::nullopt;
   }
   if (!plistNestingWithin(bytes, MAX_PLIST_DEPTH)) {
-    if (reason)
-      *reason =
-          "its property list nests more than " + std::to_string(MAX_PLIST_DEPTH) + " levels deep";
+    base::setReason(reason, "its property list nests more than " + std::to_string(MAX_PLIST_DEPTH) +
+                                " levels deep");
     return std::nullopt;
   }
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) {
-    if (reason) *reason = "it is not a property list";
+    base::setReason(reason, "it is not a property list");
     return std::nullopt;
   }
   return PropertyList(root);
@@ -161,7 +161,7 @@ std::optional<PropertyList> dictionaryWithContentsOfFile(const std::string& path
   auto list = PropertyList::fromBytes(*bytes, reason);
   if (!list) return std::nullopt;
   if (!list->root().isDictionary()) {
-    if (reason) *reason = "its property list is not a dictionary";
+    base::setReason(reason, "its property list is not a dictionary");
     return std::nullopt;
   }
   return list;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/path.h"
+#include "base/reason.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/property_list.h"
@@ -132,7 +133,7 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
                                                 const std::vector<std::string>& watchPaths,
                                                 std::string* reason) {
   if (programArguments.empty() || !base::isAbsolutePath(programArguments.front())) {
-    *reason = "the program is not an absolute path";
+    base::setReason(reason, "the program is not an absolute path");
     return std::nullopt;
   }
   SystemdUnits units;
@@ -166,7 +167,7 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
   for (const std::string& path : watchPaths) {
     auto value = unitPathValue(path);
     if (!value) {
-      *reason = "the watched path cannot be written into a systemd unit";
+      base::setReason(reason, "the watched path cannot be written into a systemd unit");
       return std::nullopt;
     }
     pathLines += "PathChanged=" + *value + "\n";

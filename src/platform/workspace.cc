@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "base/reason.h"
 #include "platform/gobject_ptr.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ bool moveToTrash(const std::string& path, std::string* reason) {
   GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
   GErrorOwner error;
   if (g_file_trash(file.get(), nullptr, error.out())) return true;
-  if (reason) *reason = error.message();
+  base::setReason(reason, error.message());
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/base64.h"
+#include "base/reason.h"
 #include "platform/unique_fd.h"
 
 #ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY
@@ -27,7 +28,7 @@ bool hashMessage(crypto_sign_state* state, const std::string& fileName,
                  const std::string& archivePath, std::string* reason) {
   platform::UniqueFd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    *reason = std::string("the archive cannot be read: ") + std::strerror(errno);
+    base::setReason(reason, std::string("the archive cannot be read: ") + std::strerror(errno));
     return false;
   }
   crypto_sign_init(state);
@@ -38,7 +39,7 @@ bool hashMessage(crypto_sign_state* state, const std::string& fileName,
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *reason = std::string("the archive cannot be read: ") + std::strerror(errno);
+      base::setReason(reason, std::string("the archive cannot be read: ") + std::strerror(errno));
       return false;
     }
     if (n == 0) return true;
@@ -57,32 +58,32 @@ bool verifyArchiveSignature(const std::string& fileName, const std::string& arch
                             const std::string& signatureText, const std::string& publicKeyText,
                             std::string* reason) {
   if (sodium_init() < 0) {
-    *reason = "the signature library cannot start";
+    base::setReason(reason, "the signature library cannot start");
     return false;
   }
   if (publicKeyText.empty()) {
-    *reason = "no update public key is configured";
+    base::setReason(reason, "no update public key is configured");
     return false;
   }
   auto key = dataWithBase64EncodedString(trimmed(publicKeyText));
   if (!key || key->size() != crypto_sign_PUBLICKEYBYTES) {
-    *reason = "the update public key is not 32 bytes of base64";
+    base::setReason(reason, "the update public key is not 32 bytes of base64");
     return false;
   }
   std::string text = trimmed(signatureText);
   if (text.find_first_of(" \t\r\n") != std::string::npos) {
-    *reason = "the signature is not one line of base64";
+    base::setReason(reason, "the signature is not one line of base64");
     return false;
   }
   auto signature = dataWithBase64EncodedString(text);
   if (!signature || signature->size() != crypto_sign_BYTES) {
-    *reason = "the signature is not 64 bytes of base64";
+    base::setReason(reason, "the signature is not 64 bytes of base64");
     return false;
   }
   crypto_sign_state state;
   if (!hashMessage(&state, fileName, archivePath, reason)) return false;
   if (crypto_sign_final_verify(&state, signature->data(), key->data()) != 0) {
-    *reason = "the archive does not match the publisher's signature for " + fileName;
+    base::setReason(reason, "the archive does not match the publisher's signature for " + fileName);
     return false;
   }
   return true;
@@ -91,7 +92,7 @@ bool verifyArchiveSignature(const std::string& fileName, const std::string& arch
 bool signArchive(const std::string& fileName, const std::string& archivePath,
                  const unsigned char* secretKey, unsigned char* signature, std::string* reason) {
   if (sodium_init() < 0) {
-    *reason = "the signature library cannot start";
+    base::setReason(reason, "the signature library cannot start");
     return false;
   }
   crypto_sign_state state;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/reason.h"
 #include "platform/file_system.h"
 
 extern char** environ;
@@ -122,8 +123,9 @@ BrowserProcess::~BrowserProcess() {
 bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   auto binary = findBrowserBinary();
   if (!binary) {
-    *reason = std::getenv("CHROME_PATH") ? "CHROME_PATH does not name an executable file"
-                                         : "no chromium, chromium-browser or google-chrome on PATH";
+    base::setReason(reason, std::getenv("CHROME_PATH")
+                                ? "CHROME_PATH does not name an executable file"
+                                : "no chromium, chromium-browser or google-chrome on PATH");
     return false;
   }
   static bool cleaned = false;
@@ -133,7 +135,7 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   }
   gchar* dir = g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr);
   if (!dir) {
-    *reason = "cannot create a temporary profile folder";
+    base::setReason(reason, "cannot create a temporary profile folder");
     return false;
   }
   profileDir_ = dir;
@@ -144,13 +146,13 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
 
   int toBrowser[2], fromBrowser[2];
   if (::pipe2(toBrowser, O_CLOEXEC) != 0) {
-    *reason = std::strerror(errno);
+    base::setReason(reason, std::strerror(errno));
     return false;
   }
   if (::pipe2(fromBrowser, O_CLOEXEC) != 0) {
     ::close(toBrowser[0]);
     ::close(toBrowser[1]);
-    *reason = std::strerror(errno);
+    base::setReason(reason, std::strerror(errno));
     return false;
   }
   UniqueFd browserIn(toBrowser[0]), ourCommands(toBrowser[1]);
@@ -164,7 +166,8 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   UniqueFd childIn(moveAbove4(browserIn.get())), childOut(moveAbove4(browserOut.get()));
   UniqueFd childLog(moveAbove4(log.get())), childNull(moveAbove4(devNull.get()));
   if (!childIn || !childOut || !childLog || !childNull) {
-    *reason = std::string("cannot arrange the browser's descriptors: ") + std::strerror(errno);
+    base::setReason(
+        reason, std::string("cannot arrange the browser's descriptors: ") + std::strerror(errno));
     return false;
   }
   browserIn.reset();
@@ -224,7 +227,7 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) {
-    *reason = std::strerror(errno);
+    base::setReason(reason, std::strerror(errno));
     return false;
   }
   if (pid == 0) {

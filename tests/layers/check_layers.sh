@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own, or of
+# another folder of its own layer. The layers, lowest first (as src/CMakeLists.txt
+# links them):
+#   base < platform < ansi < iconify, launchagents, update < main, thumbnailer
+#   check_layers.sh <src-dir>
+set -euo pipefail
+SRC=${1:?usage: check_layers.sh <src-dir>}
+
+rank() {
+  case "$1" in
+    base) echo 0 ;;
+    platform) echo 1 ;;
+    ansi) echo 2 ;;
+    iconify | launchagents | update) echo 3 ;;
+    main | thumbnailer) echo 4 ;;
+    *) echo -1 ;;
+  esac
+}
+
+bad=0
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  included=$(sed -E 's/^[^"]*"([^"]*)".*$/\1/' <<<"${rest#*:}")
+  from=${file#"$SRC"/}
+  from=${from%%/*}
+  to=${included%%/*}
+  [ "$from" = "$to" ] && continue
+  from_rank=$(rank "$from")
+  to_rank=$(rank "$to")
+  if [ "$from_rank" -lt 0 ]; then
+    echo "$file: the folder $from is in no layer" >&2
+    bad=1
+  elif [ "$to_rank" -lt 0 ]; then
+    echo "$file:$line: includes $included, which is in no layer" >&2
+    bad=1
+  elif [ "$to_rank" -ge "$from_rank" ]; then
+    echo "$file:$line: $from includes $included, which is not below it" >&2
+    bad=1
+  fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cc' "$SRC")
+
+if [ "$bad" -ne 0 ]; then exit 1; fi
+echo "every include points down"
