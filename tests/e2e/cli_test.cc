@@ -52,12 +52,7 @@ const char* const USAGE =
     "\n";
 
 ProgramResult run(const std::vector<std::string>& args, const std::string& cwd = "") {
-  std::vector<std::string> argv{snapGlyphBinary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProgramOptions options;
-  options.workingDirectory = cwd;
-  options.timeoutSeconds = 60;
-  return runProgram(argv, options);
+  return runSnapGlyph(args, {.workingDirectory = cwd, .timeoutSeconds = 60});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/image.h"
+#include "support/eventually.h"
 #include "support/private_bus.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,7 @@ class FileManagers : public ::testing::Test {
       writeWebloc(dir / ("links/" + std::string(name) + ".webloc"), RED_PAGE);
     ProgramOptions options;
     options.env = env;
-    ProgramResult run = runProgram({snapGlyphBinary(), "-ni", dir / "links"}, options);
+    ProgramResult run = runSnapGlyph({"-ni", dir / "links"}, options);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_EQ(run.err, "");
   }
@@ -115,10 +116,12 @@ class FileManagers : public ::testing::Test {
     options.env = env;
     RunningProgram fileManager(argv, options);
     int best = 0;
-    for (int i = 0; i < 240 && best < ENOUGH; ++i) {
-      std::this_thread::sleep_for(500ms);
-      best = std::max(best, redPixels());
-    }
+    eventually(
+        [&] {
+          best = std::max(best, redPixels());
+          return best >= ENOUGH;
+        },
+        std::chrono::minutes(2), std::chrono::milliseconds(500));
     return best;
   }
 

@@ -27,23 +27,22 @@ class HostilePages : public IconifyTest {
   // Waits until the processes the runs left behind (adopted by this test
   // process) have ended, then says whether none is left.
   bool noChildLeft() {
-    for (int i = 0; i < 250 && !childProcesses().empty(); ++i) std::this_thread::sleep_for(20ms);
-    return childProcesses().empty();
+    return eventually([] { return childProcesses().empty(); });
   }
   // The browser of the snapGlyph run with the given process id.
   pid_t browserOf(pid_t run) {
-    for (int i = 0; i < 500; ++i) {
-      auto found = childProcessesWithArgument(run, "--remote-debugging-pipe");
-      if (!found.empty()) return found.front();
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
+    std::vector<pid_t> found;
+    eventually([&] {
+      found = childProcessesWithArgument(run, "--remote-debugging-pipe");
+      return !found.empty();
+    });
+    return found.empty() ? -1 : found.front();
   }
   // Each file ends with exactly one outcome: " -> done" (with -v) or a FAIL.
   void expectOneOutcomeEach(const ProgramResult& r, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
-      int outcomes = countLines(r.out, " -> done: " + file + "\n") +
-                     countLines(r.err, " -> FAIL: " + file + "\n");
+      int outcomes =
+          countOf(r.out, " -> done: " + file + "\n") + countOf(r.err, " -> FAIL: " + file + "\n");
       EXPECT_EQ(outcomes, 1) << file << "\n" << r.out << r.err;
     }
   }
@@ -146,7 +145,7 @@ TEST_F(HostilePages, ABrowserThatDiesIsReplacedAndItsPagesTriedOnceMore) {
   server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
     ++requests;
     requested = true;
-    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(5ms);
+    eventually([&] { return release.load(); });
     res.set_content(solidPage("rgb(0,160,0)"), "text/html");
   });
   serve("/other", solidPage("rgb(0,160,0)"));
@@ -156,13 +155,12 @@ TEST_F(HostilePages, ABrowserThatDiesIsReplacedAndItsPagesTriedOnceMore) {
 
   // Killed once while the page loads: a new browser loads it again.
   {
-    RunningProgram run({snapGlyphBinary(), "-v", "-ni", held}, options());
-    ASSERT_TRUE(waitFor(requested));
+    RunningProgram run(snapGlyphCommand({"-v", "-ni", held}), options());
+    ASSERT_TRUE(eventually([&] { return requested.load(); }));
     pid_t browser = browserOf(run.pid());
     ASSERT_GT(browser, 0);
     ::kill(browser, SIGKILL);
-    for (int i = 0; i < 1000 && requests < 2; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(requests, 2);
+    EXPECT_TRUE(eventually([&] { return requests == 2; }));
     release = true;
     ProgramResult r = run.wait();
     EXPECT_EQ(r.exitStatus, 0);
@@ -175,15 +173,13 @@ TEST_F(HostilePages, ABrowserThatDiesIsReplacedAndItsPagesTriedOnceMore) {
   requests = 0;
   release = false;
   {
-    RunningProgram run({snapGlyphBinary(), "-f", "-ni", held}, options());
+    RunningProgram run(snapGlyphCommand({"-f", "-ni", held}), options());
     for (int attempt = 1; attempt <= 2; ++attempt) {
-      for (int i = 0; i < 1000 && requests < attempt; ++i) std::this_thread::sleep_for(10ms);
-      ASSERT_EQ(requests, attempt);
+      ASSERT_TRUE(eventually([&] { return requests == attempt; }));
       pid_t browser = browserOf(run.pid());
       ASSERT_GT(browser, 0);
       ::kill(browser, SIGKILL);
-      for (int i = 0; i < 500 && browserOf(run.pid()) == browser; ++i)
-        std::this_thread::sleep_for(10ms);
+      eventually([&] { return browserOf(run.pid()) != browser; });
     }
     ProgramResult r = run.wait();
     release = true;
@@ -236,8 +232,8 @@ TEST_F(HostilePages, AKilledRunsProfileIsRemovedByTheNextRun) {
   writeWebloc(quick + "/page.webloc", server.url("/"));
   std::string tmp = privateTmp();
   {
-    RunningProgram run({snapGlyphBinary(), dir / "held.webloc"}, options({{"TMPDIR", tmp}}));
-    ASSERT_TRUE(waitFor(requested));
+    RunningProgram run(snapGlyphCommand({dir / "held.webloc"}), options({{"TMPDIR", tmp}}));
+    ASSERT_TRUE(eventually([&] { return requested.load(); }));
     ::kill(run.pid(), SIGKILL);
     run.wait();
   }
@@ -343,7 +339,7 @@ TEST_F(HostilePages, FaviconBombsAreDecodedSmallOrNotAtAll) {
   writeWebloc(dir / "png.webloc", server.url("/png"));
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> done: "), 2);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 2);
   auto svg = customIconByGio(dir / "svg.webloc"), png = customIconByGio(dir / "png.webloc");
   ASSERT_TRUE(svg && png);
   expectPageAndFavicon(*svg, PAGE_GREEN, ICON_BLUE);

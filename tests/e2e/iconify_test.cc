@@ -30,10 +30,10 @@ class Iconify : public IconifyTest {
   }
 
   // Runs snapGlyph and deletes the file while its page is held.
-  ProgramResult runDeletingWhileLoading(std::vector<std::string> args, const std::string& file) {
-    args.insert(args.begin(), snapGlyphBinary());
-    RunningProgram program(args, options());
-    EXPECT_TRUE(waitFor(requested));
+  ProgramResult runDeletingWhileLoading(const std::vector<std::string>& args,
+                                        const std::string& file) {
+    RunningProgram program(snapGlyphCommand(args), options());
+    EXPECT_TRUE(eventually([&] { return requested.load(); }));
     std::filesystem::remove(file);
     release = true;
     return program.wait();
@@ -63,7 +63,7 @@ TEST_F(Iconify, PageWithFaviconBecomesTheIconAndLaterRunsSkipIt) {
   EXPECT_EQ(second.out, "File already has a custom icon: " + file + "\n");
 
   ProgramResult forced = snapGlyph({"-v", "-f", dir.path()});
-  EXPECT_EQ(countLines(forced.out, " -> done: " + file), 1);
+  EXPECT_EQ(countOf(forced.out, " -> done: " + file), 1);
 }
 
 TEST_F(Iconify, NoFaviconOptionAndFaviconFormatsAndShapes) {
@@ -84,8 +84,8 @@ TEST_F(Iconify, NoFaviconOptionAndFaviconFormatsAndShapes) {
 
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 4);
-  EXPECT_EQ(countLines(r.out, " -> done: "), 4);
+  EXPECT_EQ(countOf(r.out, " -> got a favicon."), 4);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 4);
   auto d = customIconByGio(dir / "d.webloc");
   ASSERT_TRUE(d);
   expectPageAndFavicon(*d, PAGE_GREEN, ICON_BLUE);  // the broken link gives way to /favicon.ico
@@ -137,7 +137,7 @@ TEST_F(Iconify, LoadFailuresAreReportedAndSetNoIcon) {
     EXPECT_NE(rest.find(c.errorText), std::string::npos) << rest;
     EXPECT_EQ(customIconUriByGio(dir / (c.name + ".webloc")), "");
   }
-  EXPECT_EQ(countLines(r.err, " -> FAIL: "), 4);
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 4);
 }
 
 TEST_F(Iconify, CredentialRequestsEndTheWorkerWithoutHanging) {
@@ -156,7 +156,7 @@ TEST_F(Iconify, CredentialRequestsEndTheWorkerWithoutHanging) {
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> FAIL: Server requests authentication.\n"), 2);
+  EXPECT_EQ(countOf(r.out, " -> FAIL: Server requests authentication.\n"), 2);
   EXPECT_EQ(customIconUriByGio(dir / "main.webloc"), "");
   EXPECT_EQ(customIconUriByGio(dir / "sub.webloc"), "");
   ProgramResult quiet = snapGlyph({"-f", dir.path()});
@@ -168,7 +168,7 @@ TEST_F(Iconify, DialogsAreDismissedAndPagesThatNeverFinishTimeOut) {
   server.routes().Get("/forever", [this](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
       sink.write("<p>", 3);
-      for (int i = 0; i < 600 && !release; ++i) std::this_thread::sleep_for(50ms);
+      eventually([&] { return release.load(); }, std::chrono::seconds(30));
       return false;
     });
   });
@@ -228,8 +228,8 @@ TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
   std::string before = dir / "before.webloc", after = dir / "after.webloc";
   writeWebloc(before, server.url("/slow"));
 
-  RunningProgram program({snapGlyphBinary(), "-v", "-ni", before}, options());
-  ASSERT_TRUE(waitFor(requested));
+  RunningProgram program(snapGlyphCommand({"-v", "-ni", before}), options());
+  ASSERT_TRUE(eventually([&] { return requested.load(); }));
   std::filesystem::rename(before, after);
   release = true;
   ProgramResult r = program.wait();
@@ -290,7 +290,7 @@ TEST_F(Iconify, WithoutSessionBusTheRefusedIconIsAFailureNotDone) {
     EXPECT_EQ(customIconUriByGio(file), "");
   }
   // The cause and the cure, once.
-  EXPECT_EQ(countLines(r.err, "or under dbus-run-session"), 1) << r.err;
+  EXPECT_EQ(countOf(r.err, "or under dbus-run-session"), 1) << r.err;
 }
 
 TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {
@@ -306,13 +306,12 @@ TEST_F(Iconify, ManyFilesAtOnceAllFinishAndNoBrowserOutlivesTheRun) {
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(countLines(r.out, " -> done: "), files);
+  EXPECT_EQ(countOf(r.out, " -> done: "), files);
   for (int i = 0; i < files; ++i)
     EXPECT_NE(customIconUriByGio(dir / ("f" + std::to_string(i) + ".webloc")), "");
   // The test process adopts orphans, so a browser left behind would show up
   // here; its helpers get a moment to notice that the browser has gone.
-  for (int i = 0; i < 100 && !childProcesses().empty(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+  EXPECT_TRUE(eventually([] { return childProcesses().empty(); })) << childProcesses().size();
 }
 
 TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
@@ -322,9 +321,9 @@ TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
   writeWebloc(dir / "b.webloc", server.url("/"));
   ProgramResult r = snapGlyph({dir.path()}, options({{"CHROME_PATH", dir / "no-such-browser"}}));
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.err, "Error: cannot start the web browser"), 1) << r.err;
+  EXPECT_EQ(countOf(r.err, "Error: cannot start the web browser"), 1) << r.err;
   EXPECT_NE(r.err.find("Install the package chromium, or set CHROME_PATH"), std::string::npos);
-  EXPECT_EQ(countLines(r.err, " -> FAIL: "), 2) << r.err;
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 2) << r.err;
 
   // Failures arrive from the run loop like every other outcome: after every
   // worker has started.
@@ -337,7 +336,7 @@ TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
 TEST_F(Iconify, AnInterruptedRunLeavesNoBrowserBehind) {
   server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
     requested = true;
-    waitFor(release);
+    eventually([&] { return release.load(); });
     res.set_content("late", "text/plain");
   });
   server.start();
@@ -348,13 +347,12 @@ TEST_F(Iconify, AnInterruptedRunLeavesNoBrowserBehind) {
     // The browser's private profile goes into this folder, which must end up empty.
     std::string tmp = dir / ("tmp" + std::to_string(sig));
     ::mkdir(tmp.c_str(), 0700);
-    RunningProgram program({snapGlyphBinary(), dir / "slow.webloc"}, options({{"TMPDIR", tmp}}));
-    ASSERT_TRUE(waitFor(requested));
+    RunningProgram program(snapGlyphCommand({dir / "slow.webloc"}), options({{"TMPDIR", tmp}}));
+    ASSERT_TRUE(eventually([&] { return requested.load(); }));
     ::kill(program.pid(), sig);
     ProgramResult r = program.wait();
     EXPECT_NE(r.exitStatus, 0);
-    for (int i = 0; i < 100 && !childProcesses().empty(); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); })) << childProcesses().size();
     EXPECT_EQ(platform::contentsOfDirectory(tmp), std::vector<std::string>{});
   }
   release = true;
@@ -429,20 +427,20 @@ TEST_F(Iconify, TheMetadataDaemonKilledMidRunCostsNoIcon) {
     writeWebloc(paths.back(), server.url("/?" + std::to_string(i)));
   }
   unsetCustomIconByGio(paths.front());  // the daemon is running before the run
-  RunningProgram run({snapGlyphBinary(), "-v", "-ni", dir.path()}, options(bus.environment()));
+  RunningProgram run(snapGlyphCommand({"-v", "-ni", dir.path()}), options(bus.environment()));
   auto stored = [&] {
     int n = 0;
     for (const std::string& path : paths)
       n += platform::fileExistsAtPath(platform::customIconFileForPath(path));
     return n;
   };
-  for (int i = 0; i < 3000 && stored() < 5; ++i) std::this_thread::sleep_for(2ms);
+  eventually([&] { return stored() >= 5; }, std::chrono::seconds(6), std::chrono::milliseconds(2));
   pid_t daemon = bus.ownerOf("org.gtk.vfs.Metadata");
   ASSERT_GT(daemon, 0);
   ::kill(daemon, SIGTERM);
   ProgramResult r = run.wait();
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err.find(" -> FAIL"), std::string::npos) << r.err;
-  EXPECT_EQ(countLines(r.out, " -> done: "), files);
+  EXPECT_EQ(countOf(r.out, " -> done: "), files);
   for (const std::string& path : paths) EXPECT_NE(customIconUriByGio(path), "") << path;
 }

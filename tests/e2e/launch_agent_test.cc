@@ -58,13 +58,11 @@ class LaunchAgents : public ::testing::Test {
     ::chmod((home / "bin/systemctl").c_str(), 0755);
   }
 
-  ProgramResult snapGlyph(std::vector<std::string> args, bool withSystemctl = true) {
-    args.insert(args.begin(), snapGlyphBinary());
-    ProgramOptions options;
-    options.env = {{"HOME", home.path()},
-                   {"XDG_CONFIG_HOME", home / ".config"},
-                   {"PATH", withSystemctl ? home / "bin" + ":/usr/bin:/bin" : home / "bin"}};
-    return runProgram(args, options);
+  ProgramResult snapGlyph(const std::vector<std::string>& args, bool withSystemctl = true) {
+    return runSnapGlyph(
+        args, {.env = {{"HOME", home.path()},
+                       {"XDG_CONFIG_HOME", home / ".config"},
+                       {"PATH", withSystemctl ? home / "bin" + ":/usr/bin:/bin" : home / "bin"}}});
   }
 
   std::string agentsFolder() const { return home / "Library/LaunchAgents"; }
@@ -133,7 +131,7 @@ TEST_F(LaunchAgents, RefusalsAndTheirStatuses) {
   writeTextFile(other / "Library", "a file where the folder should be");
   ProgramOptions options;
   options.env = {{"HOME", other.path()}, {"PATH", home / "bin:/usr/bin:/bin"}};
-  ProgramResult unwritable = runProgram({snapGlyphBinary(), "-a", "/srv/links"}, options);
+  ProgramResult unwritable = runSnapGlyph({"-a", "/srv/links"}, options);
   EXPECT_EQ(unwritable.exitStatus, 1);
   EXPECT_EQ(unwritable.err, "Cannot write file:\n  " + other.path() +
                                 "/Library/LaunchAgents/org.dravik.snapGlyph.srv.links.plist\n"

@@ -59,8 +59,8 @@ TEST_F(PageIcons, EachIconUrlIsRequestedOncePerRunWhetherItExistsOrNot) {
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(countLines(r.out, " -> done: "), 2 * pages);
-  EXPECT_EQ(countLines(r.out, " -> got a favicon."), pages);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 2 * pages);
+  EXPECT_EQ(countOf(r.out, " -> got a favicon."), pages);
   EXPECT_EQ(requestsFor("/favicon.ico"), 1);
   EXPECT_EQ(requestsFor("/shared.png"), 1);
   for (int i = 0; i < pages; ++i) {
@@ -99,8 +99,8 @@ TEST_F(PageIcons, DataAndIcoIconsAndBrokenOnesWithoutNoise) {
 
   ProgramResult r = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(countLines(r.out, " -> done: "), 5);
-  EXPECT_EQ(countLines(r.out, " -> got a favicon."), 3);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 5);
+  EXPECT_EQ(countOf(r.out, " -> got a favicon."), 3);
   const std::pair<const char*, std::optional<platform::Rgba>> expected[] = {
       {"data", RED},
       {"mixed", ICON_BLUE},

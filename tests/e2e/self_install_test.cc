@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "support/eventually.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/text.h"
 #include "support/tls_cert.h"
 
 namespace {
@@ -26,18 +28,6 @@ std::string buildDir() {
 }
 std::string sourceDir() {
   return SNAPGLYPH_SOURCE_DIR;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-int countOf(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
 }
 
 const std::string NOTES =
@@ -122,12 +112,12 @@ class SelfInstall : public ::testing::Test {
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir / "nginx", "-c",
                                  dir / "nginx/nginx.conf"},
         ProgramOptions{});
-    for (int i = 0; i < 200; ++i) {
-      ProgramResult probe = runProgram({"/usr/bin/curl", "-s", "-o", "/dev/null", "--cacert",
-                                        cert.certPath, siteURL() + "/snapGlyph/?versioncheck=y"});
-      if (probe.exitStatus == 0) return;
-      std::this_thread::sleep_for(25ms);
-    }
+    auto answers = [&] {
+      return runProgram({"/usr/bin/curl", "-s", "-o", "/dev/null", "--cacert", cert.certPath,
+                         siteURL() + "/snapGlyph/?versioncheck=y"})
+                 .exitStatus == 0;
+    };
+    if (eventually(answers, std::chrono::seconds(5), std::chrono::milliseconds(25))) return;
     FAIL() << "nginx did not start: " << readTextFile(dir / "nginx/error.log");
   }
 

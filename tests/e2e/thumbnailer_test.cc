@@ -65,7 +65,7 @@ TEST(Thumbnailer, ARunRegistersTheFileTypeAndThumbnailerForTheUserOnce) {
   writeWebloc(dir / "x.webloc", "no address");
   ProgramOptions options;
   options.env = {{"XDG_DATA_HOME", data}, {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
-  ProgramResult first = runProgram({snapGlyphBinary(), "-v", dir / "x.webloc"}, options);
+  ProgramResult first = runSnapGlyph({"-v", dir / "x.webloc"}, options);
   EXPECT_NE(first.out.find("snapGlyph registered the .webloc file type and its thumbnailer"),
             std::string::npos)
       << first.out;
@@ -76,13 +76,13 @@ TEST(Thumbnailer, ARunRegistersTheFileTypeAndThumbnailerForTheUserOnce) {
       {"/usr/bin/gio", "info", "-a", "standard::content-type", dir / "x.webloc"}, options);
   EXPECT_NE(type.out.find("application/x-webloc"), std::string::npos) << type.out;
 
-  ProgramResult second = runProgram({snapGlyphBinary(), "-v", dir / "x.webloc"}, options);
+  ProgramResult second = runSnapGlyph({"-v", dir / "x.webloc"}, options);
   EXPECT_EQ(second.out.find("registered"), std::string::npos) << second.out;
 
   // Installed system-wide: nothing is written for the user.
   TempDir other;
   options.env = {{"XDG_DATA_HOME", other / "data"}};  // the test command's system copy
-  runProgram({snapGlyphBinary(), "-v", dir / "x.webloc"}, options);
+  runSnapGlyph({"-v", dir / "x.webloc"}, options);
   EXPECT_FALSE(platform::fileExistsAtPath(other / "data/thumbnailers"));
 }
 

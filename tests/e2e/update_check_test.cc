@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -49,7 +50,7 @@ class UpdateCheck : public ::testing::Test {
         {"XDG_CONFIG_HOME", dir / "config"}};
     for (auto& [k, v] : env) options.env[k] = v;
     options.timeoutSeconds = 60;
-    return runProgram({snapGlyphBinary(), "-u"}, options);
+    return runSnapGlyph({"-u"}, options);
   }
 
   std::string menu() const {
@@ -133,8 +134,7 @@ TEST_F(UpdateCheck, WOpensTheReleaseInfoPageWithTheDesktopsHandler) {
 
   ProgramResult r = update("Wow\n", {{"XDG_DATA_DIRS", dir / "nothing"}});
   EXPECT_EQ(r.out, menu() + "[selection]: ");
-  for (int i = 0; i < 200 && readTextFile(dir / "opened").empty(); ++i)
-    std::this_thread::sleep_for(25ms);
+  eventually([&] { return !readTextFile(dir / "opened").empty(); }, std::chrono::seconds(5));
   EXPECT_EQ(readTextFile(dir / "opened"), "https://127.0.0.1:" + std::to_string(server.port()) +
                                               "/snapGlyph/?currentversion=0.9.9\n");
 }

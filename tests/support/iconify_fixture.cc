@@ -12,19 +12,6 @@ std::string solidPage(const std::string& css, const std::string& head) {
          "\"></body></html>";
 }
 
-bool waitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!flag && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return flag;
-}
-
-int countLines(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 void expectPageAndFavicon(const platform::Image& icon, platform::Rgba pageColour,
                           std::optional<platform::Rgba> faviconColour) {
   ASSERT_EQ(icon.width(), 512);
@@ -66,7 +53,7 @@ void IconifyTest::serve(const std::string& path, const std::string& body, const 
 void IconifyTest::serveHeldPage(const std::string& path) {
   server.routes().Get(path, [this](const httplib::Request&, httplib::Response& res) {
     requested = true;
-    waitFor(release);
+    eventually([&] { return release.load(); });
     res.set_content(solidPage("rgb(0,160,0)"), "text/html");
   });
 }
@@ -79,7 +66,7 @@ ProgramOptions IconifyTest::options(std::map<std::string, std::optional<std::str
   return o;
 }
 
-ProgramResult IconifyTest::snapGlyph(std::vector<std::string> args, ProgramOptions o) {
-  args.insert(args.begin(), snapGlyphBinary());
-  return runProgram(args, o);
+ProgramResult IconifyTest::snapGlyph(const std::vector<std::string>& args,
+                                     const ProgramOptions& o) {
+  return runSnapGlyph(args, o);
 }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "support/eventually.h"
 #include "support/icon_check.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/text.h"
 
 inline const platform::Rgba PAGE_GREEN{0, 160, 0, 255};
 inline const platform::Rgba ICON_BLUE{0, 0, 255, 255};
@@ -26,13 +28,6 @@ inline const platform::Rgba RED{255, 0, 0, 255};
 std::string page(const std::string& body, const std::string& head = "");
 // An empty page whose background is the CSS colour.
 std::string solidPage(const std::string& css, const std::string& head = "");
-
-// Waits (bounded) until the flag is set.
-bool waitFor(const std::atomic<bool>& flag,
-             std::chrono::milliseconds limit = std::chrono::seconds(20));
-
-// How often needle occurs in text.
-int countLines(const std::string& text, const std::string& needle);
 
 // Checks the icon's parts, in top-left pixel coordinates: the screenshot
 // square shows the page colour, the label stays visible, and the favicon
@@ -54,8 +49,10 @@ class IconifyTest : public ::testing::Test {
 
   // Options of a run: a page time-out of 30 s unless env names another.
   ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {});
-  ProgramResult snapGlyph(std::vector<std::string> args, ProgramOptions o);
-  ProgramResult snapGlyph(std::vector<std::string> args) { return snapGlyph(args, options()); }
+  ProgramResult snapGlyph(const std::vector<std::string>& args, const ProgramOptions& o);
+  ProgramResult snapGlyph(const std::vector<std::string>& args) {
+    return snapGlyph(args, options());
+  }
 
   TempDir dir;
   TestServer server;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "support/eventually.h"
 
 PrivateSessionBus::PrivateSessionBus(const std::string& folder,
                                      const std::map<std::string, std::optional<std::string>>& env)
@@ -17,9 +18,8 @@ PrivateSessionBus::PrivateSessionBus(const std::string& folder,
       std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
                                "--address=unix:path=" + socket},
       options);
-  for (int i = 0; i < 500 && !platform::fileExistsAtPath(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (platform::fileExistsAtPath(socket)) address_ = "unix:path=" + socket;
+  if (eventually([&] { return platform::fileExistsAtPath(socket); }))
+    address_ = "unix:path=" + socket;
 }
 
 PrivateSessionBus::~PrivateSessionBus() = default;  // the daemon's group is killed

@@ -23,6 +23,15 @@ std::string snapGlyphBinary() {
   return SNAPGLYPH_BINARY;
 }
 
+std::vector<std::string> snapGlyphCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), snapGlyphBinary());
+  return args;
+}
+
+ProgramResult runSnapGlyph(const std::vector<std::string>& args, const ProgramOptions& options) {
+  return runProgram(snapGlyphCommand(args), options);
+}
+
 RunningProgram::RunningProgram(const std::vector<std::string>& argv, const ProgramOptions& options)
     : input_(options.input), timeout_(options.timeoutSeconds), started_(now()) {
   int out[2], err[2], in[2];

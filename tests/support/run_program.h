@@ -17,9 +17,10 @@ struct ProgramResult {
 };
 
 struct ProgramOptions {
-  std::map<std::string, std::optional<std::string>> env;  // nullopt removes the variable
-  std::string input;                                      // written to standard input, then closed
-  std::string workingDirectory;
+  // Default member initialisers let callers name only the fields they set.
+  std::map<std::string, std::optional<std::string>> env{};  // nullopt removes the variable
+  std::string input{};  // written to standard input, then closed
+  std::string workingDirectory{};
   double timeoutSeconds = 120;
 };
 
@@ -48,6 +49,11 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOpti
 
 // The snapGlyph binary under test.
 std::string snapGlyphBinary();
+// The command line that runs the binary under test with these arguments.
+std::vector<std::string> snapGlyphCommand(std::vector<std::string> args);
+// Runs the binary under test with these arguments, as runProgram does.
+ProgramResult runSnapGlyph(const std::vector<std::string>& args,
+                           const ProgramOptions& options = {});
 
 // Makes this process the adoptive parent of orphans of its descendants, so
 // processes a child leaves behind can be found with childProcesses().

@@ -5,12 +5,14 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "platform/image.h"
+#include "support/eventually.h"
 
 template <typename Server>
 class BasicTestServer {
@@ -27,7 +29,8 @@ class BasicTestServer {
   // Starts serving (call after adding routes).
   void start() {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!eventually([this] { return server_.is_running(); }))
+      throw std::runtime_error("the test server did not start");
   }
   void stop() {
     server_.stop();

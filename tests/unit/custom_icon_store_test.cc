@@ -16,6 +16,7 @@
 #include "iconify/webloc_file.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
+#include "support/eventually.h"
 #include "support/icon_check.h"
 #include "support/private_bus.h"
 #include "support/run_program.h"
@@ -221,7 +222,7 @@ TEST(CustomIconStore, AMetadataDaemonThatWentAwayIsReachedAgain) {
   pid_t daemon = bus.ownerOf("org.gtk.vfs.Metadata");
   ASSERT_GT(daemon, 0);
   ASSERT_EQ(::kill(daemon, SIGTERM), 0);
-  for (int i = 0; i < 500 && ::kill(daemon, 0) == 0; ++i) ::usleep(10000);
+  eventually([&] { return ::kill(daemon, 0) != 0; });
   // The first try may meet the old daemon's name; it says so, and a try
   // after the main loop has run a moment reaches the new daemon.
   if (!platform::setCustomIcon(*icon, second, &error)) {

@@ -1,88 +1,55 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "base/path.h"
 #include "main/options.h"
+
+namespace {
+// Every field on one line, so a failing case shows what differs.
+std::string describe(const RunOptions& o) {
+  std::ostringstream out;
+  out << "update=" << o.firstArgumentIsUpdate << " list=" << o.listAgents << " add=" << o.addAgent
+      << " force=" << o.force << " verbose=" << o.verbose << " noFavicon=" << o.noFavicon
+      << " java=" << o.java << " js=" << o.javaScript << " plugIns=" << o.plugIns
+      << " delay=" << o.delaySec << " path=" << o.path;
+  return out.str();
+}
+}  // namespace
 
 TEST(Options, ScanTable) {
   struct Case {
     std::vector<std::string> args;
-    bool update, list, add, force, verbose, noFavicon, java, js, plugIns;
-    double delay;
-    std::string path;
+    RunOptions expected;
   };
   const Case cases[] = {
-      {{"/x"}, false, false, false, false, false, false, false, true, false, 0, "/x"},
-      {{"-u", "-w", "-a"}, true, true, true, false, false, false, false, true, false, 0, "-a"},
-      {{"-v", "-u"}, false, false, false, false, true, false, false, true, false, 0, "-u"},
-      {{"-a"}, false, false, true, false, false, false, false, true, false, 0, "-a"},
-      {{"file.webloc", "-v"}, false, false, false, false, true, false, false, true, false, 0, "-v"},
-      {{"-js", "+js", "/p"}, false, false, false, false, false, false, false, true, false, 0, "/p"},
+      {{"/x"}, {.path = "/x"}},
+      {{"-u", "-w", "-a"},
+       {.firstArgumentIsUpdate = true, .listAgents = true, .addAgent = true, .path = "-a"}},
+      // -u counts only as the first argument.
+      {{"-v", "-u"}, {.verbose = true, .path = "-u"}},
+      {{"-a"}, {.addAgent = true, .path = "-a"}},
+      {{"file.webloc", "-v"}, {.verbose = true, .path = "-v"}},
+      // The last of a pair of opposite switches wins.
+      {{"-js", "+js", "/p"}, {.path = "/p"}},
       {{"+js", "-js", "+j", "+p", "-ni", "-f", "/p"},
-       false,
-       false,
-       false,
-       true,
-       false,
-       true,
-       true,
-       false,
-       true,
-       0,
-       "/p"},
-      {{"+j", "-j", "+p", "-p", "/p"},
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       true,
-       false,
-       0,
-       "/p"},
-      {{"-d", "3", "-d", "7", "/p"},
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       true,
-       false,
-       7,
-       "/p"},
-      {{"-d", "-v", "/p"}, false, false, false, false, true, false, false, true, false, 0, "/p"},
-      {{"/p", "-d"}, false, false, false, false, false, false, false, true, false, 0, "-d"},
-      {{"-F", "-V", "--v", "-w "},
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       true,
-       false,
-       0,
-       "-w "},
+       {.force = true,
+        .noFavicon = true,
+        .java = true,
+        .javaScript = false,
+        .plugIns = true,
+        .path = "/p"}},
+      {{"+j", "-j", "+p", "-p", "/p"}, {.path = "/p"}},
+      {{"-d", "3", "-d", "7", "/p"}, {.delaySec = 7, .path = "/p"}},
+      // A switch after -d still counts; the delay it gives is 0.
+      {{"-d", "-v", "/p"}, {.verbose = true, .path = "/p"}},
+      {{"/p", "-d"}, {.path = "-d"}},
+      // Switches are matched exactly.
+      {{"-F", "-V", "--v", "-w "}, {.path = "-w "}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    RunOptions o = scanArguments(c.args);
-    EXPECT_EQ(o.firstArgumentIsUpdate, c.update);
-    EXPECT_EQ(o.listAgents, c.list);
-    EXPECT_EQ(o.addAgent, c.add);
-    EXPECT_EQ(o.force, c.force);
-    EXPECT_EQ(o.verbose, c.verbose);
-    EXPECT_EQ(o.noFavicon, c.noFavicon);
-    EXPECT_EQ(o.java, c.java);
-    EXPECT_EQ(o.javaScript, c.js);
-    EXPECT_EQ(o.plugIns, c.plugIns);
-    EXPECT_EQ(o.delaySec, c.delay);
-    EXPECT_EQ(o.path, c.path);
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(describe(scanArguments(c.args)), describe(c.expected))
+        << ::testing::PrintToString(c.args);
 }
 
 TEST(Options, PathArgumentIsStandardised) {
