@@ -61,8 +61,15 @@ std::vector<std::string> words(const std::string& command) {
   return out;
 }
 
-void failStep(int status) {
+// Says that a step failed with this status; the update stops there.
+Next failStep(int status) {
   PrintfErr("\n\nAutomatic update failed with exit status %i\n\n", status);
+  return Next::Stop;
+}
+
+// Go on after a step that ran a program, or stop when it failed.
+Next afterProgram(int status) {
+  return status == 0 ? Next::GoOn : failStep(status);
 }
 
 void removeAll(const std::string& path) {
@@ -221,10 +228,7 @@ Next SelfInstall::download() {
   Printf(" - downloading from: %@\n", archiveURL_);
   Printf(" - saving archive to: %@\n", folder_.archivePath());
   Printf("\n");
-  if (!created) {
-    failStep(STATUS_FOLDER_NOT_CREATED);
-    return Next::Stop;
-  }
+  if (!created) return failStep(STATUS_FOLDER_NOT_CREATED);
   // Bounded in size, time and speed, https all the way.
   platform::ProcessOptions options;
   options.stdoutPath = folder_.archivePath();
@@ -243,14 +247,12 @@ Next SelfInstall::download() {
     PrintfErr("Cannot download the distribution archive: it is larger than %@.\n",
               sizeText(maxArchiveBytes()));
     dropArchive();
-    failStep(STATUS_NOT_VERIFIED);
-    return Next::Stop;
+    return failStep(STATUS_NOT_VERIFIED);
   }
   int status = statusOf(result);
   if (status != 0) {
     dropArchive();  // cut off
-    failStep(status);
-    return Next::Stop;
+    return failStep(status);
   }
   return Next::GoOn;
 }
@@ -276,8 +278,7 @@ Next SelfInstall::verify() {
   if (!reason.empty()) {
     PrintfErr("Cannot verify the distribution archive: %@\n", reason);
     dropArchive();
-    failStep(STATUS_NOT_VERIFIED);
-    return Next::Stop;
+    return failStep(STATUS_NOT_VERIFIED);
   }
   // Even a signed archive may not fill the disk when extracted.
   auto totals = readArchiveTotals(folder_);
@@ -291,8 +292,7 @@ Next SelfInstall::verify() {
                   : "its contents take " + sizeText(totals->uncompressedBytes) + ", more than " +
                         sizeText(maxExtractedBytes()));
     dropArchive();
-    failStep(STATUS_NOT_VERIFIED);
-    return Next::Stop;
+    return failStep(STATUS_NOT_VERIFIED);
   }
   return Next::GoOn;
 }
@@ -304,20 +304,14 @@ Next SelfInstall::extract() {
   Printf(RULER_44);
   Printf(" - extracting to: %@\n", into);
   Printf("\n");
-  if (!platform::createFolderWithParents(into, true, nullptr)) {
-    failStep(STATUS_FOLDER_NOT_CREATED);
-    return Next::Stop;
-  }
+  if (!platform::createFolderWithParents(into, true, nullptr))
+    return failStep(STATUS_FOLDER_NOT_CREATED);
   // No questions: unzip never reads the tool's standard input.
   platform::ProcessOptions options;
   options.stdinFromNull = true;
   int status =
       statusOf(platform::runProcess({"unzip", folder_.archivePath(), "-d", into}, options));
-  if (status != 0) {
-    failStep(status);
-    return Next::Stop;
-  }
-  return Next::GoOn;
+  return afterProgram(status);
 }
 
 Next SelfInstall::install() {
@@ -336,11 +330,7 @@ Next SelfInstall::install() {
   if (n > 0) options.extraEnvironment.push_back(std::string(INSTALL_TARGET_VARIABLE) + "=" + self);
   std::vector<std::string> argv = words(command);
   int status = argv.empty() ? STATUS_NOT_STARTED : statusOf(platform::runProcess(argv, options));
-  if (status != 0) {
-    failStep(status);
-    return Next::Stop;
-  }
-  return Next::GoOn;
+  return afterProgram(status);
 }
 
 void SelfInstall::cleanUp() {

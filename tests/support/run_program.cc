@@ -165,10 +165,9 @@ void adoptOrphans() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-std::vector<pid_t> childProcesses() {
-  // Reap what has already ended, then list the rest.
-  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+namespace {
+// Ids of the live (not zombie) processes whose parent is parent.
+std::vector<pid_t> liveChildrenOf(pid_t parent) {
   std::vector<pid_t> found;
   DIR* proc = ::opendir("/proc");
   if (!proc) return found;
@@ -179,36 +178,30 @@ std::vector<pid_t> childProcesses() {
     size_t close = line.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;
-    int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-        parent == ::getpid() && state != 'Z')
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+        state != 'Z')
       found.push_back(pid);
   }
   ::closedir(proc);
   return found;
 }
+}  // namespace
+
+std::vector<pid_t> childProcesses() {
+  // Reap what has already ended, then list the rest.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return liveChildrenOf(::getpid());
+}
 
 std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& argument) {
   std::vector<pid_t> found;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = ::readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::string base = std::string("/proc/") + entry->d_name;
-    std::string line = readProcFile(base + "/stat");
-    size_t close = line.rfind(')');
-    char state = 0;
-    int ppid = 0;
-    if (close == std::string::npos ||
-        std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent ||
-        state == 'Z')
-      continue;
-    std::string args = readProcFile(base + "/cmdline");
+  for (pid_t pid : liveChildrenOf(parent)) {
+    std::string args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
     for (char& c : args)
       if (c == '\0') c = ' ';
     if (args.find(argument) != std::string::npos) found.push_back(pid);
   }
-  ::closedir(proc);
   return found;
 }

@@ -12,32 +12,28 @@ Color Color::named(Name name) {
   return c;
 }
 
+Color Color::withComponents(Kind kind, float a, float b, float c, float alpha) {
+  Color color;
+  color.kind_ = kind;
+  color.c_[0] = a;
+  color.c_[1] = b;
+  color.c_[2] = c;
+  color.c_[3] = alpha;
+  return color;
+}
+
+// A white colour keeps its unused components at 0, so that equality (which
+// compares all four) holds between two whites of the same value.
 Color Color::colorWithCalibratedWhite(float white, float alpha) {
-  Color c;
-  c.kind_ = Kind::White;
-  c.c_[0] = white;
-  c.c_[3] = alpha;
-  return c;
+  return withComponents(Kind::White, white, 0, 0, alpha);
 }
 
 Color Color::colorWithCalibratedHue(float hue, float saturation, float brightness, float alpha) {
-  Color c;
-  c.kind_ = Kind::Hsb;
-  c.c_[0] = hue;
-  c.c_[1] = saturation;
-  c.c_[2] = brightness;
-  c.c_[3] = alpha;
-  return c;
+  return withComponents(Kind::Hsb, hue, saturation, brightness, alpha);
 }
 
 Color Color::colorWithCalibratedRed(float red, float green, float blue, float alpha) {
-  Color c;
-  c.kind_ = Kind::Rgb;
-  c.c_[0] = red;
-  c.c_[1] = green;
-  c.c_[2] = blue;
-  c.c_[3] = alpha;
-  return c;
+  return withComponents(Kind::Rgb, red, green, blue, alpha);
 }
 
 bool Color::operator==(const Color& o) const {

@@ -41,6 +41,7 @@ class Color {
   enum class Name { Black, Red, Green, Yellow, Blue, Magenta, Cyan, White };
   enum class Kind { Named, White, Hsb, Rgb };
   static Color named(Name name);
+  static Color withComponents(Kind kind, float a, float b, float c, float alpha);
   Kind kind_ = Kind::Named;
   Name name_ = Name::Black;
   float c_[4] = {0, 0, 0, 1};
