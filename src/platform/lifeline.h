@@ -23,6 +23,19 @@ class Lifeline {
     };
   }
 
+  // Tells later whether this lifeline (as it is now) still exists, for a
+  // callback that must answer even when its owner has gone.
+  class Watch {
+   public:
+    bool alive() const { return !token_.expired(); }
+
+   private:
+    friend class Lifeline;
+    explicit Watch(std::weak_ptr<char> token) : token_(std::move(token)) {}
+    std::weak_ptr<char> token_;
+  };
+  Watch watch() const { return Watch(token_); }
+
   // Cuts every callback handed out so far; later ones work again.
   void renew() { token_ = std::make_shared<char>(); }
 

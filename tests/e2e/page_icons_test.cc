@@ -186,3 +186,42 @@ TEST_F(PageIcons, TheSmallCaptureLooksLikeTheFullScreenshotScaledDown) {
   difference /= 320.0 * 320.0 * 3;
   EXPECT_LT(difference, 6.0) << difference;  // mean difference per channel, of 255 (1.6 seen)
 }
+
+// Pages follow one another in the browser's kept tabs. Each page marks its
+// origin's storage, its tab's session storage and a cookie, and the one asked
+// to scrolls down to its blue half; a page that finds a mark of an earlier
+// one turns red, and so does a page asked to scroll after it has loaded. None
+// may: every page starts as if in a new tab. The addresses differ only in
+// their fragment, so that in a tab still showing the last page the next one
+// would only scroll it (whatever the order the folder lists them in).
+TEST_F(PageIcons, AKeptTabShowsNothingOfItsLastPage) {
+  serve("/p", page("<div id=\"top\" style=\"height:3000px;background:rgb(0,160,0)\"></div>"
+                   "<div id=\"down\" style=\"height:3000px;background:rgb(0,0,255)\"></div>"
+                   "<script>"
+                   "function red() { document.body.innerHTML ="
+                   "    '<div style=\"height:9000px;background:rgb(255,0,0)\"></div>'; }"
+                   "if (localStorage.length || sessionStorage.length || document.cookie) red();"
+                   "onhashchange = red;"
+                   "localStorage.seen = sessionStorage.seen = '1';"
+                   "document.cookie = 'seen=1; max-age=600';"
+                   "</script>"));
+  server.start();
+  const std::pair<const char*, std::string> files[] = {
+      {"down", "/p#down"}, {"top", "/p#top"}, {"nowhere", "/p#nowhere"}};
+  for (const auto& [name, path] : files)
+    writeWebloc(dir / (std::string(name) + ".webloc"), server.url(path));
+
+  // One browser, one page at a time: each page takes the tab the last one left.
+  ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"},
+                                                            {"SNAPGLYPH_MAX_PAGES", "1"},
+                                                            {"SNAPGLYPH_MAX_OPEN_PAGES", "1"}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  for (const auto& [name, path] : files) {
+    SCOPED_TRACE(name);
+    auto icon = customIconByGio(dir / (std::string(name) + ".webloc"));
+    ASSERT_TRUE(icon);
+    platform::Rgba expected = path.find("#down") != std::string::npos ? ICON_BLUE : PAGE_GREEN;
+    for (int y : {100, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), expected)) << y;
+  }
+}

@@ -173,17 +173,13 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   browserIn.reset();
   browserOut.reset();
 
-  std::vector<std::string> args = {*binary,
-                                   "--headless",
-                                   "--disable-gpu",
-                                   "--hide-scrollbars",
-                                   "--disable-background-networking",
-                                   "--disable-component-update",
-                                   "--no-first-run",
-                                   "--disable-auto-reload",
+  std::vector<std::string> args = {*binary, "--headless", "--disable-gpu", "--hide-scrollbars",
+                                   "--disable-background-networking", "--disable-component-update",
+                                   "--no-first-run", "--disable-auto-reload",
+                                   // A kept tab must not keep its last page alive.
+                                   "--disable-back-forward-cache",
                                    "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
-                                   "--remote-debugging-pipe",
-                                   "--user-data-dir=" + profileDir_};
+                                   "--remote-debugging-pipe", "--user-data-dir=" + profileDir_};
   // Scripts off from the renderer's first moment: the per-page setting of
   // the DevTools protocol can come too late for a page that gets a new
   // renderer when it navigates.

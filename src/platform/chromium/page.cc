@@ -88,10 +88,22 @@ void WebView::Page::capture(CaptureHandler done) {
 
 // ---- opening -----------------------------------------------------------------
 
-void WebView::Page::open(chromium::Browser& browser) {
+void WebView::Page::open(chromium::Browser& browser, chromium::TabPool& tabs) {
   browser_ = &browser;
+  tabs_ = &tabs;
   phase_ = Phase::Opening;
   deadline_ = Timer(pageTimeoutSeconds(), life_.guard([this] { onDeadline(); }));
+  tabs.take([this, watch = life_.watch()](std::optional<chromium::Tab> tab) {
+    if (!watch.alive() || phase_ != Phase::Opening || !browser_) return false;
+    if (tab)
+      openInKeptTab(*tab);
+    else
+      createTab();
+    return true;
+  });
+}
+
+void WebView::Page::createTab() {
   browser_->send("Target.createTarget",
                  {{"url", "about:blank"}, {"browserContextId", browser_->browserContextId()}}, "",
                  life_.guard([this](const Json& result, const Json* error) {
@@ -130,12 +142,32 @@ void WebView::Page::onAttached(const Json& result, const Json* error) {
   // order, so the answer to a last, empty command means all have taken.
   browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId_,
                  life_.guard([this](const Json&, const Json*) {
-                   if (phase_ != Phase::Open) return;
-                   browser_->send(
-                       "Page.navigate", {{"url", url_}}, sessionId_,
-                       life_.guard([this](const Json& navigated, const Json* navigateError) {
-                         onNavigated(navigated, navigateError);
-                       }));
+                   if (phase_ == Phase::Open) navigate();
+                 }));
+}
+
+void WebView::Page::openInKeptTab(const chromium::Tab& tab) {
+  // The tab is blank and its session set up as a new one would be; only the
+  // size may differ from the page that had it before.
+  targetId_ = mainFrameId_ = tab.targetId;
+  sessionId_ = tab.sessionId;
+  knownFrames_.insert(mainFrameId_);
+  browser_->registerSession(sessionId_, this);
+  phase_ = Phase::Open;
+  if (tab.width != static_cast<int>(frame_.width) || tab.height != static_cast<int>(frame_.height))
+    browser_->send("Emulation.setDeviceMetricsOverride",
+                   {{"width", static_cast<int>(frame_.width)},
+                    {"height", static_cast<int>(frame_.height)},
+                    {"deviceScaleFactor", 1},
+                    {"mobile", false}},
+                   sessionId_);
+  navigate();
+}
+
+void WebView::Page::navigate() {
+  browser_->send("Page.navigate", {{"url", url_}}, sessionId_,
+                 life_.guard([this](const Json& navigated, const Json* navigateError) {
+                   onNavigated(navigated, navigateError);
                  }));
 }
 
@@ -212,7 +244,9 @@ void WebView::Page::onPageEvent(const std::string& method, const Json& params,
   } else if (method == "Page.frameAttached") {
     addKnownFrame(textField(params, "frameId"));
   } else if (method == "Page.frameNavigated") {
-    addKnownFrame(textField(objectField(params, "frame"), "id"));
+    const Json& frame = objectField(params, "frame");
+    addKnownFrame(textField(frame, "id"));
+    if (textField(frame, "id") == mainFrameId_) mainOrigin_ = textField(frame, "securityOrigin");
   } else if (method == "Page.frameDetached") {
     if (loadingFrames_.erase(textField(params, "frameId"))) checkSettled();
   } else if (method == "Page.javascriptDialogOpening") {
@@ -360,6 +394,7 @@ void WebView::Page::failMainFrame(const base::ErrorValue& error, bool provisiona
 }
 
 void WebView::Page::failForGood(const base::ErrorValue& error) {
+  misbehaved_ = true;
   // Captures waiting for the page get the error; without any, the delegate
   // is told like of any failed load.
   auto captures = std::move(captures_);
@@ -382,6 +417,7 @@ void WebView::Page::onDeadline() {
     return;
   }
   if (attemptSettled_ || mainFailed_) return;
+  misbehaved_ = true;
   failMainFrame(errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
                             "The page did not finish loading within " +
                                 secondsText(pageTimeoutSeconds()) + " seconds (timed out)."),
@@ -396,7 +432,8 @@ void WebView::Page::engineFailed(const base::ErrorValue& error) {
 }
 
 void WebView::Page::browserLost() {
-  browser_ = nullptr;  // already gone
+  browser_ = nullptr;  // already gone, and its tabs with it
+  tabs_ = nullptr;
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
   if (retried_) {
     failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
@@ -410,6 +447,7 @@ void WebView::Page::browserLost() {
 
 void WebView::Page::engineShutDown() {
   browser_ = nullptr;
+  tabs_ = nullptr;
   phase_ = Phase::Closed;
   deadline_.cancel();
   favicon_.reset();
@@ -422,6 +460,7 @@ void WebView::Page::resetForRetry() {
   targetId_.clear();
   sessionId_.clear();
   mainFrameId_.clear();
+  mainOrigin_.clear();
   childSessions_.clear();
   knownFrames_.clear();
   loadingFrames_.clear();
@@ -469,6 +508,7 @@ void WebView::Page::sendCaptures() {
     capture.sent = true;
     int captureId = id;
     capture.timer = Timer(captureTimeoutSeconds(), life_.guard([this, captureId] {
+      misbehaved_ = true;
       endCapture(captureId, std::nullopt,
                  errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
                              "The page could not be captured within " +
@@ -522,17 +562,34 @@ void WebView::Page::afterCallback() {
   if (delegate && delegate->webViewMayClose(view_)) close();
 }
 
+bool WebView::Page::tabMayBeKept() const {
+  // Only a tab whose page loaded, settled and was captured in time, and
+  // that is not loading anything new, serves another page.
+  return phase_ == Phase::Open && tabs_ && !sessionId_.empty() && attemptSettled_ && !mainFailed_ &&
+         !misbehaved_ && !settling_ && loadingFrames_.empty() && mainStopped_;
+}
+
 void WebView::Page::close() {
   Phase previous = phase_;
+  bool keepTab = tabMayBeKept();
   phase_ = Phase::Closed;
   deadline_.cancel();
   favicon_.reset();
   settling_ = false;
   loadingFrames_.clear();
   for (auto& [id, capture] : captures_) capture.timer.cancel();
-  if (browser_ && (previous == Phase::Open || previous == Phase::Opening) && !targetId_.empty())
+  if (browser_ && keepTab) {
+    for (const std::string& child : childSessions_) browser_->unregisterSession(child);
+    tabs_->giveBack(
+        {targetId_, sessionId_, static_cast<int>(frame_.width), static_cast<int>(frame_.height)},
+        mainOrigin_);
+  } else if (browser_ && (previous == Phase::Open || previous == Phase::Opening) &&
+             !targetId_.empty()) {
+    if (!sessionId_.empty()) chromium::clearStorageOfOrigin(*browser_, sessionId_, mainOrigin_);
     browser_->send("Target.closeTarget", {{"targetId", targetId_}});
+  }
   browser_ = nullptr;
+  tabs_ = nullptr;
   // What a closed page keeps is what it needs to answer isLoading().
   knownFrames_.clear();
   childSessions_.clear();

@@ -42,7 +42,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void capture(CaptureHandler done);
 
   // chromium::EnginePage
-  void open(chromium::Browser& browser) override;
+  void open(chromium::Browser& browser, chromium::TabPool& tabs) override;
   void engineFailed(const base::ErrorValue& error) override;
   void browserLost() override;
   void engineShutDown() override;
@@ -71,6 +71,9 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // Opening and navigating.
   void onTargetCreated(const chromium::Json& result, const chromium::Json* error);
   void onAttached(const chromium::Json& result, const chromium::Json* error);
+  void createTab();
+  void openInKeptTab(const chromium::Tab& tab);
+  void navigate();
   void setUpSession(const std::string& sessionId, bool isMainSession);
   void onNavigated(const chromium::Json& result, const chromium::Json* error);
 
@@ -103,6 +106,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   void afterCallback();
   void close();
+  bool tabMayBeKept() const;
   void resetForRetry();
   base::ErrorValue errorForURL(int code, const std::string& description) const;
   WebFrame mainFrame() const { return WebFrame{mainFrameId_, true}; }
@@ -110,6 +114,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   WebView& view_;
   chromium::WebEngine& engine_;
   chromium::Browser* browser_ = nullptr;
+  chromium::TabPool* tabs_ = nullptr;
   Rect frame_{0, 0, 700, 700};
   WebViewDelegate* frameDelegate_ = nullptr;
   WebViewDelegate* resourceDelegate_ = nullptr;
@@ -120,6 +125,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   Phase phase_ = Phase::Idle;
   std::string targetId_, sessionId_, mainFrameId_;
+  std::string mainOrigin_;  // of the document the main frame shows
   std::set<std::string> childSessions_, knownFrames_, loadingFrames_;
   std::map<std::string, Request> documentRequests_;
   bool mainStopped_ = false, mainFailed_ = false;
@@ -127,6 +133,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   bool finishDelivered_ = false;  // the delegate was told the page finished
   bool attemptSettled_ = false;   // this attempt (browser) has settled
   bool retried_ = false;
+  bool misbehaved_ = false;  // timed out: its tab is not kept
   std::unique_ptr<chromium::FaviconLoader> favicon_;
   Timer deadline_;
   std::map<int, PendingCapture> captures_;

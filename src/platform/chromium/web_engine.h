@@ -19,14 +19,16 @@
 #include "base/error_value.h"
 #include "platform/chromium/browser.h"
 #include "platform/chromium/favicon_cache.h"
+#include "platform/chromium/tab_pool.h"
 
 namespace platform::chromium {
 
 // The engine's view of one page (implemented by WebView::Page).
 class EnginePage : public BrowserClient {
  public:
-  // A slot is free and the browser ready: create the page and load it.
-  virtual void open(Browser& browser) = 0;
+  // A slot is free and the browser ready: load the page in a kept tab of
+  // the browser or a new one.
+  virtual void open(Browser& browser, TabPool& tabs) = 0;
   // No browser can be had: the page fails with the error.
   virtual void engineFailed(const base::ErrorValue& error) = 0;
   // The browser the page was open in has gone away (it is already detached):
@@ -75,6 +77,7 @@ class WebEngine {
   // One browser of the pool and the pages open in it.
   struct Slot {
     std::unique_ptr<Browser> browser;
+    std::unique_ptr<TabPool> tabs;  // of the browser, while it runs
     State state = State::Stopped;
     std::vector<EnginePage*> open;     // pages open in the browser
     std::vector<EnginePage*> loading;  // the open pages still loading
