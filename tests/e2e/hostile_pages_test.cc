@@ -80,7 +80,8 @@ TEST_F(HostilePages, PagesThatNeverSettleOrNeverAnswerEndWithinTheirDeadline) {
   expectOneOutcomeEach(r, files);
   // Pages that load have their icon; the ones that never answer time out.
   EXPECT_NE(r.out.find(" -> done: " + dir / "green.webloc"), std::string::npos);
-  EXPECT_NE(r.out.find(" -> done: " + dir / "redirect.webloc"), std::string::npos);
+  EXPECT_NE(r.out.find(" -> done: " + dir / "redirect.webloc"), std::string::npos)
+      << r.out << r.err;
   for (const char* timedOut : {"busy", "held"}) {
     std::string head = " -> FAIL: " + dir / (std::string(timedOut) + ".webloc") + "\n";
     size_t at = r.err.find(head);

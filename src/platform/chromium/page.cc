@@ -314,7 +314,12 @@ void WebView::Page::onFrameStarted(const std::string& frameId) {
   if (frameId.empty()) return;
   knownFrames_.insert(frameId);
   loadingFrames_.insert(frameId);
-  if (frameId == mainFrameId_) mainStopped_ = false;
+  if (frameId == mainFrameId_) {
+    mainStopped_ = false;
+    // A capture on its way is asked again of the new document once it has
+    // loaded (the old one's answer, should it come, is void).
+    for (auto& [id, capture] : captures_) capture.sent = false;
+  }
   // A navigation that begins while the icon is looked up (a reload, a script
   // redirect) takes the finish over: the page settles when it stops.
   settling_ = false;
@@ -326,6 +331,7 @@ void WebView::Page::onFrameStopped(const std::string& frameId) {
   if (frameId == mainFrameId_) mainStopped_ = true;
   if (mainStopped_ && loadingFrames_.empty()) {
     checkSettled();
+    sendCaptures();  // those a navigation held back
   } else if (frameId != mainFrameId_ && frameDelegate_ && !finishDelivered_) {
     frameDelegate_->webViewDidFinishLoadForFrame(view_, WebFrame{frameId, false});
     afterCallback();
@@ -502,29 +508,40 @@ void WebView::Page::cancelAuthenticationChallenge(AuthenticationChallenge& chall
 // ---- captures ------------------------------------------------------------------
 
 void WebView::Page::sendCaptures() {
-  if (phase_ != Phase::Open || !attemptSettled_ || !browser_) return;
+  // Not while the main frame navigates: a capture asked then is never
+  // answered when the new document replaces the old one in its renderer.
+  if (phase_ != Phase::Open || !attemptSettled_ || !browser_ || !mainStopped_) return;
   for (auto& [id, capture] : captures_) {
     if (capture.sent) continue;
     capture.sent = true;
     int captureId = id;
-    capture.timer = Timer(captureTimeoutSeconds(), life_.guard([this, captureId] {
-      misbehaved_ = true;
-      endCapture(captureId, std::nullopt,
-                 errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
-                             "The page could not be captured within " +
-                                 secondsText(captureTimeoutSeconds()) + " seconds (timed out)."));
-    }));
+    int attempt = ++capture.attempt;
+    if (!capture.timer.pending())
+      capture.timer = Timer(captureTimeoutSeconds(), life_.guard([this, captureId] {
+        misbehaved_ = true;
+        endCapture(captureId, std::nullopt,
+                   errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
+                               "The page could not be captured within " +
+                                   secondsText(captureTimeoutSeconds()) + " seconds (timed out)."));
+      }));
     // What the view shows, also when the page has scrolled (a #fragment, a
     // script): the visual viewport, rendered at the size the capture is used
     // at, which spares the transfer and the scaling of a full-size image.
     browser_->send("Page.getLayoutMetrics", Json::object(), sessionId_,
-                   life_.guard([this, captureId](const Json& metrics, const Json*) {
-                     sendScreenshot(captureId, objectField(metrics, "cssVisualViewport"));
+                   life_.guard([this, captureId, attempt](const Json& metrics, const Json*) {
+                     if (isCurrentAttempt(captureId, attempt))
+                       sendScreenshot(captureId, attempt,
+                                      objectField(metrics, "cssVisualViewport"));
                    }));
   }
 }
 
-void WebView::Page::sendScreenshot(int captureId, const Json& viewport) {
+bool WebView::Page::isCurrentAttempt(int captureId, int attempt) const {
+  auto it = captures_.find(captureId);
+  return it != captures_.end() && it->second.sent && it->second.attempt == attempt;
+}
+
+void WebView::Page::sendScreenshot(int captureId, int attempt, const Json& viewport) {
   if (!browser_) return;
   double side = capturePixels_ > 0 ? capturePixels_ : frame_.width;
   Json clip = {{"x", chromium::numberField(viewport, "pageX")},
@@ -534,7 +551,8 @@ void WebView::Page::sendScreenshot(int captureId, const Json& viewport) {
                {"scale", side / frame_.width}};
   browser_->send(
       "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
-      sessionId_, life_.guard([this, captureId](const Json& result, const Json* error) {
+      sessionId_, life_.guard([this, captureId, attempt](const Json& result, const Json* error) {
+        if (!isCurrentAttempt(captureId, attempt)) return;
         std::optional<Image> image;
         std::string data = textField(result, "data");
         if (!error && !data.empty()) image = Image::decode(decodeBase64Text(data));

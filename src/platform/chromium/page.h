@@ -65,7 +65,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   struct PendingCapture {
     CaptureHandler done;
     bool sent = false;
-    Timer timer;
+    int attempt = 0;  // answers to an earlier attempt are void
+    Timer timer;      // covers every attempt
   };
 
   // Opening and navigating.
@@ -101,7 +102,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   // Captures.
   void sendCaptures();
-  void sendScreenshot(int captureId, const chromium::Json& viewport);
+  void sendScreenshot(int captureId, int attempt, const chromium::Json& viewport);
+  bool isCurrentAttempt(int captureId, int attempt) const;
   void endCapture(int id, std::optional<Image> image, const base::ErrorValue& error);
 
   void afterCallback();
