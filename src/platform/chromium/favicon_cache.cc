@@ -8,6 +8,7 @@ void FaviconCache::lookup(const std::string& url, const void* owner, const Fetch
                           std::function<void(SharedImage)> done) {
   Entry& entry = entries_[url];
   if (entry.known) {
+    if (entry.icon) recent_.splice(recent_.begin(), recent_, entry.recent);
     done(entry.icon);
     return;
   }
@@ -36,11 +37,21 @@ void FaviconCache::finish(const std::string& url, uint64_t fetchNumber, SharedIm
     it->second.known = true;
     it->second.icon = icon;
     it->second.waiters.clear();
+    if (icon) keepIcon(url, it->second);
   } else {
     entries_.erase(it);
   }
   for (auto& waiter : waiters) waiter(icon);
   if (job) deferCall([job] {});
+}
+
+void FaviconCache::keepIcon(const std::string& url, Entry& entry) {
+  recent_.push_front(url);
+  entry.recent = recent_.begin();
+  if (recent_.size() <= MOST_KEPT_ICONS) return;
+  // The least recently used icon is forgotten: a later page fetches it again.
+  entries_.erase(recent_.back());
+  recent_.pop_back();
 }
 
 void FaviconCache::abandonFetchesOf(const void* owner) {

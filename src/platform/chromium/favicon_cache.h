@@ -1,10 +1,13 @@
 // The site icons of one run, by icon URL. Each URL is fetched at most once per
 // run: pages that ask while it is being fetched wait for that fetch, and
 // failures are kept like icons, so a site without an icon costs one failed
-// request per run rather than one wait per page.
+// request per run rather than one wait per page. Only the most recently used
+// icons are kept (a folder of a thousand sites must not hold a thousand
+// images); failures, which cost nothing to keep, all are.
 #pragma once
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +41,9 @@ class FaviconCache {
   // Whether the URL's result is known (for tests and diagnostics).
   bool knows(const std::string& url) const;
 
+  // Icons kept at most.
+  static constexpr size_t MOST_KEPT_ICONS = 64;
+
  private:
   struct Entry {
     bool known = false;
@@ -46,10 +52,13 @@ class FaviconCache {
     const void* owner = nullptr;
     uint64_t fetchNumber = 0;
     std::vector<std::function<void(SharedImage)>> waiters;
+    std::list<std::string>::iterator recent;  // where a kept icon stands in recent_
   };
   void finish(const std::string& url, uint64_t fetchNumber, SharedImage icon, bool keep);
+  void keepIcon(const std::string& url, Entry& entry);
 
   std::map<std::string, Entry> entries_;
+  std::list<std::string> recent_;  // URLs of kept icons, the most recently used first
   uint64_t nextFetch_ = 1;
 };
 
