@@ -49,7 +49,7 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
 }
 
 void WeblocIconifier::webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) {
-  if (webView_->isLoading() || doneIconizing_ || doneLoadingPage_) return;
+  if (!webView_ || webView_->isLoading() || doneIconizing_ || doneLoadingPage_) return;
   doneLoadingPage_ = true;
   if (screenshotDelaySec > 0)
     delayTimer_ = platform::Timer(screenshotDelaySec, [this] { doneLoading(); });
@@ -101,14 +101,19 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
 }
 
 bool WeblocIconifier::webViewMayClose(platform::WebView&) {
-  // The page stays open while a delayed capture or a capture is still to come.
-  return doneIconizing_ && !delayTimer_.pending() && capturesInFlight_ == 0;
+  // The page stays open while a delayed capture or a capture is still to
+  // come; a composition on its way no longer needs it.
+  return (doneIconizing_ || storesInFlight_ > 0) && !delayTimer_.pending() &&
+         capturesInFlight_ == 0;
 }
 
 void WeblocIconifier::webViewDidClose(platform::WebView&) {
-  // Nothing composes again once the page has closed: the favicon (up to
-  // 256 x 256) need not be kept for the rest of the run.
+  // Nothing composes again once the page has closed: neither the favicon
+  // (up to 256 x 256) nor the view is kept for the rest of the run, so a
+  // run's memory does not grow with the number of files. The view goes
+  // once its own call of this has returned.
   favicon_.reset();
+  platform::deferCall([view = std::move(webView_)] {});
 }
 
 void WeblocIconifier::setSelfAsDone() {

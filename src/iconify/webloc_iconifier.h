@@ -35,7 +35,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   // Whether a composition this worker started is still on its way (its
   // capture has not arrived yet, or its icon is to be stored again); the
   // run waits for it.
-  bool compositionPending() const { return capturesInFlight_ > 0; }
+  bool compositionPending() const { return capturesInFlight_ > 0 || storesInFlight_ > 0; }
 
   // Reads the URL and requests the page; returns at once.
   void startLoadingWithFavicon(bool loadFavicon);
@@ -68,11 +68,15 @@ class WeblocIconifier : public platform::WebViewDelegate {
   std::optional<std::string> displayedURL() const;
   bool saveAliasOfPath(const std::string& path);
   void failedLoad(const base::ErrorValue& error);
-  // The composition once the capture has arrived.
-  void composeAndSetIcon(const platform::Image& capture);
-  // Stores the icon for the file at target; a store that was just restarted
-  // is tried once more from the main loop (again: this is that try).
-  void setIconOn(platform::Image icon, const std::string& target, bool again);
+  // The composition once the capture has arrived: the target is found here,
+  // the drawing and storing run off the main loop.
+  void composeAndSetIcon(platform::Image capture);
+  struct Composition;
+  // Draws (unless done before) and stores the icon off the main loop; a
+  // store that was just restarted is tried once more (again: this is that
+  // try).
+  void storeInBackground(std::shared_ptr<Composition> composition, bool again);
+  void storeFinished(std::shared_ptr<Composition> composition, bool again);
 
   std::shared_ptr<platform::WebView> webView_;
   std::optional<std::string> weblocFilePath_;
@@ -84,5 +88,6 @@ class WeblocIconifier : public platform::WebViewDelegate {
   bool loadFavicon_ = false;
   std::optional<platform::FileReference> fileAliasHandle_;
   platform::Timer delayTimer_, storeRetryTimer_;
-  int capturesInFlight_ = 0;  // captures and icon stores still to come
+  int capturesInFlight_ = 0;  // captures still to come
+  int storesInFlight_ = 0;    // compositions on their way to the icon store
 };

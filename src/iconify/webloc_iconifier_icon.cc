@@ -6,6 +6,7 @@
 #include "iconify/iconify_settings.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
+#include "platform/background_work.h"
 #include "platform/custom_icon_store.h"
 #include "platform/file_system.h"
 
@@ -36,6 +37,7 @@ std::optional<std::string> findFileWithURL(const std::string& folder, const std:
 }  // namespace
 
 void WeblocIconifier::drawAndSetIcon() {
+  if (!webView_) return;  // closed
   platform::Rect frame = webView_->frame();
   ++capturesInFlight_;
   webView_->cacheDisplayInRect(
@@ -47,20 +49,27 @@ void WeblocIconifier::drawAndSetIcon() {
           doneIconizing_ = true;
           return;
         }
-        composeAndSetIcon(*capture);
+        composeAndSetIcon(std::move(*capture));
       });
 }
 
-void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
+// What a composition carries to the background and back.
+struct WeblocIconifier::Composition {
+  platform::Image capture;
+  std::optional<platform::Image> icon, favicon;
+  std::string target;
+  bool drawn = false;
+  bool stored = false;
+  base::ErrorValue error{};
+};
+
+void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
   std::optional<platform::Image> icon = baseIconImage ? baseIconImage->copy() : std::nullopt;
   if (!icon) {
     PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
     doneIconizing_ = true;
     return;
   }
-  icon->drawImage(capture, SCREENSHOT_RECT, platform::CompositingOperation::Copy, 1.0);
-  if (favicon_)
-    icon->drawImage(*favicon_, FAVICON_RECT, platform::CompositingOperation::SourceOver, 1.0);
 
   std::string target = pathFromSavedAlias().value_or(weblocFilePath_.value_or(""));
   if (!platform::fileExistsAtPath(target)) {
@@ -77,28 +86,53 @@ void WeblocIconifier::composeAndSetIcon(const platform::Image& capture) {
     target = *found;
   }
 
-  setIconOn(std::move(*icon), target, false);
+  // The background job gets copies of its own: the base icon and the
+  // favicon stay with the main loop.
+  auto composition = std::make_shared<Composition>(
+      Composition{std::move(capture), std::move(icon), favicon_ ? favicon_->copy() : std::nullopt,
+                  std::move(target)});
+  storeInBackground(std::move(composition), false);
 }
 
-void WeblocIconifier::setIconOn(platform::Image icon, const std::string& target, bool again) {
-  base::ErrorValue error;
-  if (platform::setCustomIcon(icon, target, &error)) {
+void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition, bool again) {
+  ++storesInFlight_;
+  platform::runInBackground(
+      [composition] {
+        Composition& c = *composition;
+        if (!c.drawn) {
+          c.icon->drawImage(c.capture, SCREENSHOT_RECT, platform::CompositingOperation::Copy, 1.0);
+          if (c.favicon)
+            c.icon->drawImage(*c.favicon, FAVICON_RECT, platform::CompositingOperation::SourceOver,
+                              1.0);
+          c.drawn = true;
+        }
+        c.stored = platform::setCustomIcon(*c.icon, c.target, &c.error);
+      },
+      [this, composition, again] {
+        --storesInFlight_;
+        storeFinished(composition, again);
+      });
+}
+
+void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bool again) {
+  const base::ErrorValue& error = composition->error;
+  if (composition->stored) {
     setSelfAsDone();
     return;
   }
   if (!again && platform::iconStoreErrorIsTransient(error)) {
     // The metadata store was restarted; once the main loop has passed on the
     // bus's notice of it, a second try reaches the new one.
-    ++capturesInFlight_;
-    auto shared = std::make_shared<platform::Image>(std::move(icon));
-    storeRetryTimer_ = platform::Timer(ICON_STORE_RETRY_SECONDS, [this, shared, target] {
-      --capturesInFlight_;
-      setIconOn(std::move(*shared), target, true);
+    ++storesInFlight_;
+    storeRetryTimer_ = platform::Timer(ICON_STORE_RETRY_SECONDS, [this, composition] {
+      --storesInFlight_;
+      composition->error = base::ErrorValue();
+      storeInBackground(composition, true);
     });
     return;
   }
   // Reported, unlike a silent " -> done" for an icon that was never set.
-  PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, target);
+  PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, composition->target);
   doneIconizing_ = true;
   // What to do about it, once per run rather than with every file.
   static bool explained = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/path.h"
 #include "platform/file_system.h"
@@ -134,13 +135,14 @@ bool prepareIconsFolder(std::string* reason) {
 
 // GVfs also prints the errors it hands back (a metadata daemon that went
 // away); they are reported, or tried again, here: not twice.
+// Icons are stored from background threads too.
 void quietGvfsWarnings() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  g_log_set_handler(
-      "GVFS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-      nullptr);
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    g_log_set_handler(
+        "GVFS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+        nullptr);
+  });
 }
 
 bool setAttributes(const std::string& target, const std::string& iconUri,

@@ -30,6 +30,15 @@ int liveSourceCount() {
   return liveSources;
 }
 
+void retainLoopSource() {
+  ++liveSources;
+}
+
+void releaseLoopSource() {
+  --liveSources;
+  inputHandled = true;
+}
+
 bool runMainLoopSlice(double maxSeconds) {
   if (liveSources == 0) return false;
   bool expired = false;

@@ -36,6 +36,13 @@ class Timer {
   State* state_ = nullptr;
 };
 
+// For sources of ours made elsewhere (work on other threads that reports
+// back to the loop): the loop counts one more live source until it is
+// released, and the release ends the current slice as handled input does.
+// Main loop only.
+void retainLoopSource();
+void releaseLoopSource();
+
 // Calls fn from the main loop soon, outside the current call stack.
 void deferCall(std::function<void()> fn);
 
