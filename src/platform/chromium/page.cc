@@ -151,6 +151,7 @@ void WebView::Page::openInKeptTab(const chromium::Tab& tab) {
   // size may differ from the page that had it before.
   targetId_ = mainFrameId_ = tab.targetId;
   sessionId_ = tab.sessionId;
+  tabPages_ = tab.pages + 1;
   knownFrames_.insert(mainFrameId_);
   browser_->registerSession(sessionId_, this);
   phase_ = Phase::Open;
@@ -463,6 +464,7 @@ void WebView::Page::engineShutDown() {
 void WebView::Page::resetForRetry() {
   life_.renew();  // what the old browser still had to say is void
   phase_ = Phase::Queued;
+  tabPages_ = 1;
   targetId_.clear();
   sessionId_.clear();
   mainFrameId_.clear();
@@ -598,9 +600,9 @@ void WebView::Page::close() {
   for (auto& [id, capture] : captures_) capture.timer.cancel();
   if (browser_ && keepTab) {
     for (const std::string& child : childSessions_) browser_->unregisterSession(child);
-    tabs_->giveBack(
-        {targetId_, sessionId_, static_cast<int>(frame_.width), static_cast<int>(frame_.height)},
-        mainOrigin_);
+    tabs_->giveBack({targetId_, sessionId_, static_cast<int>(frame_.width),
+                     static_cast<int>(frame_.height), tabPages_},
+                    mainOrigin_);
   } else if (browser_ && (previous == Phase::Open || previous == Phase::Opening) &&
              !targetId_.empty()) {
     if (!sessionId_.empty()) chromium::clearStorageOfOrigin(*browser_, sessionId_, mainOrigin_);

@@ -128,6 +128,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   Phase phase_ = Phase::Idle;
   std::string targetId_, sessionId_, mainFrameId_;
   std::string mainOrigin_;  // of the document the main frame shows
+  int tabPages_ = 1;        // pages the tab has shown, this one included
   std::set<std::string> childSessions_, knownFrames_, loadingFrames_;
   std::map<std::string, Request> documentRequests_;
   bool mainStopped_ = false, mainFailed_ = false;

@@ -12,7 +12,7 @@ namespace {
 // How long making a tab blank may take before the tab is closed instead.
 constexpr double RESET_SECONDS = 5;
 // Tabs kept blank at most; more are closed.
-constexpr size_t MOST_IDLE_TABS = 32;
+constexpr size_t MOST_IDLE_TABS = 8;
 // What a page may have stored for its origin.
 constexpr const char* STORAGE_TYPES =
     "cookies,local_storage,indexeddb,cache_storage,service_workers,file_systems,websql";
@@ -115,7 +115,7 @@ void TabPool::take(Taker then) {
 }
 
 void TabPool::giveBack(const Tab& tab, const std::string& origin) {
-  if (!tabsAreKept()) {
+  if (!tabsAreKept() || tab.pages >= MOST_PAGES_PER_TAB) {
     clearStorageOfOrigin(browser_, tab.sessionId, origin);
     browser_.unregisterSession(tab.sessionId);
     browser_.send("Target.closeTarget", {{"targetId", tab.targetId}});

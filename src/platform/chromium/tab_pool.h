@@ -7,7 +7,10 @@
 // position, script or dialog of the last page carries over; the browser runs
 // without back-forward cache, so the last page's renderer goes) and its
 // history is dropped. A tab that does not get there within a few seconds is
-// closed instead.
+// closed instead, and so is one that has shown MOST_PAGES_PER_TAB pages: a
+// renderer that serves page after page of one site keeps caches of them all
+// (100 pages of one site: 745 MB with 2 pages a tab, 890 MB with 4, 1036 MB
+// unbounded, 723 MB without kept tabs; bench/README.md).
 #pragma once
 
 #include <deque>
@@ -26,6 +29,7 @@ namespace platform::chromium {
 struct Tab {
   std::string targetId, sessionId;
   int width = 0, height = 0;  // the device metrics the session emulates
+  int pages = 1;              // pages shown in it so far
 };
 
 // Clears what a page stored for its http(s) origin in the run's private
@@ -40,6 +44,8 @@ bool tabsAreKept();
 
 class TabPool {
  public:
+  static constexpr int MOST_PAGES_PER_TAB = 2;
+
   explicit TabPool(Browser& browser);
   TabPool(const TabPool&) = delete;
   TabPool& operator=(const TabPool&) = delete;
