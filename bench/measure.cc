@@ -1,9 +1,10 @@
 // Runs a command and reports its wall time, CPU time (user + system of the
 // whole tree, as far as the processes were waited for) and the peak memory of
-// the command and all its descendants, sampled every 20 ms: the summed
+// the command and all its descendants, sampled every 50 ms: the summed
 // proportional set size (PSS) and, for comparison, the summed resident size.
 //   Usage: bench_measure <command> [args...]
 // Prints one line: wall_s=... cpu_s=... peak_pss_mb=... peak_rss_sum_mb=... status=...
+// sampling_cpu_s=... (what the sampling itself cost).
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,23 +24,24 @@
 
 namespace {
 
-std::map<pid_t, pid_t> parents() {
-  std::map<pid_t, pid_t> out;
-  DIR* proc = opendir("/proc");
-  while (dirent* e = readdir(proc)) {
-    pid_t pid = atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    int parent;
-    if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2) out[pid] = parent;
+// Memory is sampled this often.
+constexpr int SAMPLE_MS = 50;
+
+// The processes below root, found through the children lists of its
+// threads (far cheaper than reading every process's stat).
+void addDescendants(pid_t root, std::set<pid_t>& members) {
+  std::string tasks = "/proc/" + std::to_string(root) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return;
+  std::vector<pid_t> children;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream list(tasks + "/" + e->d_name + "/children");
+    for (pid_t pid; list >> pid;) children.push_back(pid);
   }
-  closedir(proc);
-  return out;
+  closedir(dir);
+  for (pid_t pid : children)
+    if (members.insert(pid).second) addDescendants(pid, members);
 }
 
 // Proportional set size: shared pages (the browser's processes share many)
@@ -60,23 +62,33 @@ struct TreeMemory {
   long rssKb = 0, pssKb = 0;
 };
 
-TreeMemory treeMemory(pid_t root) {
-  auto tree = parents();
+// The tree's summed resident size (cheap: statm), and its PSS (costly:
+// smaps_rollup walks each process's page tables, about 1 ms for a browser
+// process) only when the resident size has grown or is near its peak,
+// where the PSS peak is too.
+TreeMemory treeMemory(pid_t root, long peakRssKb) {
   std::set<pid_t> members{root};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (auto [pid, parent] : tree)
-      if (members.count(parent) && members.insert(pid).second) grew = true;
-  }
+  addDescendants(root, members);
+  members.erase(root);  // the measuring process itself
   long pageKb = sysconf(_SC_PAGESIZE) / 1024;
   TreeMemory total;
   for (pid_t pid : members) {
-    if (pid == root) continue;  // the measuring process itself
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     long size = 0, resident = 0;
     if (statm >> size >> resident) total.rssKb += resident * pageKb;
-    total.pssKb += pssKb(pid);
+  }
+  // Near the resident peak at most every 250 ms; at once when the resident
+  // size has grown by 2 % since the last reading.
+  static auto lastPss = std::chrono::steady_clock::time_point();
+  static long rssAtLastPss = 0;
+  auto now = std::chrono::steady_clock::now();
+  bool grown = total.rssKb * 100 > rssAtLastPss * 102;
+  bool nearPeak =
+      total.rssKb * 100 >= peakRssKb * 95 && now - lastPss >= std::chrono::milliseconds(250);
+  if (grown || nearPeak) {
+    lastPss = now;
+    rssAtLastPss = total.rssKb;
+    for (pid_t pid : members) total.pssKb += pssKb(pid);
   }
   return total;
 }
@@ -101,10 +113,10 @@ int main(int argc, char** argv) {
   while (true) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
-    TreeMemory now = treeMemory(getpid());
+    TreeMemory now = treeMemory(getpid(), peak.rssKb);
     peak.rssKb = std::max(peak.rssKb, now.rssKb);
     peak.pssKb = std::max(peak.pssKb, now.pssKb);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SAMPLE_MS));
   }
   while (waitpid(-1, nullptr, 0) > 0) {
   }
@@ -113,7 +125,14 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_CHILDREN, &usage);
   double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                usage.ru_stime.tv_usec / 1e6;
-  printf("wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d\n", wall, cpu,
-         peak.pssKb / 1024.0, peak.rssKb / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  rusage own{};
+  getrusage(RUSAGE_SELF, &own);
+  double sampling = own.ru_utime.tv_sec + own.ru_utime.tv_usec / 1e6 + own.ru_stime.tv_sec +
+                    own.ru_stime.tv_usec / 1e6;
+  printf(
+      "wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d "
+      "sampling_cpu_s=%.2f\n",
+      wall, cpu, peak.pssKb / 1024.0, peak.rssKb / 1024.0,
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling);
   return 0;
 }
