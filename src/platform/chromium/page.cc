@@ -156,13 +156,17 @@ void WebView::Page::openInKeptTab(const chromium::Tab& tab) {
   browser_->registerSession(sessionId_, this);
   phase_ = Phase::Open;
   if (tab.width != static_cast<int>(frame_.width) || tab.height != static_cast<int>(frame_.height))
-    browser_->send("Emulation.setDeviceMetricsOverride",
-                   {{"width", static_cast<int>(frame_.width)},
-                    {"height", static_cast<int>(frame_.height)},
-                    {"deviceScaleFactor", 1},
-                    {"mobile", false}},
-                   sessionId_);
+    emulateViewSize(sessionId_);
   navigate();
+}
+
+void WebView::Page::emulateViewSize(const std::string& sessionId) {
+  browser_->send("Emulation.setDeviceMetricsOverride",
+                 {{"width", static_cast<int>(frame_.width)},
+                  {"height", static_cast<int>(frame_.height)},
+                  {"deviceScaleFactor", 1},
+                  {"mobile", false}},
+                 sessionId);
 }
 
 void WebView::Page::navigate() {
@@ -183,12 +187,7 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
     browser_->send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
   if (isMainSession) {
     browser_->send("Inspector.enable", Json::object(), sessionId);  // tells of renderer crashes
-    browser_->send("Emulation.setDeviceMetricsOverride",
-                   {{"width", static_cast<int>(frame_.width)},
-                    {"height", static_cast<int>(frame_.height)},
-                    {"deviceScaleFactor", 1},
-                    {"mobile", false}},
-                   sessionId);
+    emulateViewSize(sessionId);
   } else {
     browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
   }

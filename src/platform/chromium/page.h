@@ -75,6 +75,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void createTab();
   void openInKeptTab(const chromium::Tab& tab);
   void navigate();
+  // The view's size, emulated in the session.
+  void emulateViewSize(const std::string& sessionId);
   void setUpSession(const std::string& sessionId, bool isMainSession);
   void onNavigated(const chromium::Json& result, const chromium::Json* error);
 
