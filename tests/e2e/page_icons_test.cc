@@ -225,3 +225,30 @@ TEST_F(PageIcons, AKeptTabShowsNothingOfItsLastPage) {
     for (int y : {100, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), expected)) << y;
   }
 }
+
+// A page that hangs its renderer when it is left (before and while it
+// unloads) does not hold up the page that takes its tab next, whichever of
+// the two the folder lists first, nor the end of the run.
+TEST_F(PageIcons, APageThatHangsWhenLeftDoesNotHoldUpTheNext) {
+  serve("/stuck",
+        solidPage("rgb(0,160,0)",
+                  "<script>onbeforeunload = onpagehide = () => { while (1) {} }</script>"));
+  serve("/next", solidPage("rgb(0,0,255)"));
+  server.start();
+  writeWebloc(dir / "stuck.webloc", server.url("/stuck"));
+  writeWebloc(dir / "next.webloc", server.url("/next"));
+
+  ProgramResult r =
+      snapGlyph({"-v", "-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"},
+                                                    {"SNAPGLYPH_MAX_PAGES", "1"},
+                                                    {"SNAPGLYPH_MAX_OPEN_PAGES", "1"}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(countOf(r.out, " -> done: "), 2) << r.out;
+  for (const auto& [name, colour] :
+       {std::pair{"stuck", PAGE_GREEN}, std::pair{"next", ICON_BLUE}}) {
+    auto icon = customIconByGio(dir / (std::string(name) + ".webloc"));
+    ASSERT_TRUE(icon) << name;
+    EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), colour)) << name;
+  }
+}
