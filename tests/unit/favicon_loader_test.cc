@@ -10,53 +10,15 @@
 #include "platform/chromium/icon_fetch.h"
 #include "platform/run_loop.h"
 #include "support/icon_check.h"
+#include "support/scripted_channel.h"
 #include "support/test_server.h"
 
-using platform::chromium::CommandChannel;
 using platform::chromium::FaviconCache;
 using platform::chromium::FaviconLoader;
 using platform::chromium::Json;
 using platform::chromium::SharedImage;
 
 namespace {
-
-// Records commands; the test answers them one at a time.
-class ScriptedChannel : public CommandChannel {
- public:
-  struct Sent {
-    std::string method;
-    Json params;
-    ReplyHandler reply;
-  };
-  void send(const std::string& method, Json params, const std::string&,
-            ReplyHandler reply) override {
-    sent.push_back({method, std::move(params), std::move(reply)});
-  }
-  // Answers the oldest command of that method.
-  Json answer(const std::string& method, const Json& result, bool isError = false) {
-    auto it =
-        std::find_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.method == method; });
-    EXPECT_NE(it, sent.end()) << "not sent: " << method;
-    if (it == sent.end()) return {};
-    Sent command = std::move(*it);
-    sent.erase(it);
-    if (command.reply) {
-      if (isError)
-        command.reply(Json::object(), &result);
-      else
-        command.reply(result, nullptr);
-    }
-    return command.params;
-  }
-  // Drops commands that need no answer (IO.close).
-  void skip(const std::string& method) {
-    auto it =
-        std::find_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.method == method; });
-    ASSERT_NE(it, sent.end()) << "not sent: " << method;
-    sent.erase(it);
-  }
-  std::deque<Sent> sent;
-};
 
 std::string base64(const std::string& bytes) {
   return *base64Encoding(ByteBuffer(bytes.begin(), bytes.end()));
@@ -67,7 +29,7 @@ struct Outcome {
   SharedImage icon;
 };
 
-std::unique_ptr<FaviconLoader> startLoader(ScriptedChannel& channel, FaviconCache& cache,
+std::unique_ptr<FaviconLoader> startLoader(ScriptedChannel<>& channel, FaviconCache& cache,
                                            Outcome& outcome) {
   auto loader =
       std::make_unique<FaviconLoader>(channel, cache, "S", "F", [&outcome](SharedImage icon) {
@@ -78,7 +40,7 @@ std::unique_ptr<FaviconLoader> startLoader(ScriptedChannel& channel, FaviconCach
   return loader;
 }
 
-void answerDocument(ScriptedChannel& channel, const std::string& url,
+void answerDocument(ScriptedChannel<>& channel, const std::string& url,
                     const std::vector<std::vector<std::string>>& links) {
   channel.answer("DOM.getDocument",
                  {{"root", {{"nodeId", 1}, {"documentURL", url}, {"baseURL", url}}}});
@@ -93,7 +55,7 @@ void answerDocument(ScriptedChannel& channel, const std::string& url,
 }  // namespace
 
 TEST(FaviconLoader, FetchesTheChosenLinkOncePerRunAndSharesIt) {
-  ScriptedChannel channel;
+  ScriptedChannel<> channel;
   FaviconCache cache;
   Outcome first, second, third;
   auto a = startLoader(channel, cache, first);
@@ -132,7 +94,7 @@ TEST(FaviconLoader, FetchesTheChosenLinkOncePerRunAndSharesIt) {
 }
 
 TEST(FaviconLoader, ASiteWithoutIconCostsOneFailedRequestPerRun) {
-  ScriptedChannel channel;
+  ScriptedChannel<> channel;
   FaviconCache cache;
   for (int page = 0; page < 3; ++page) {
     SCOPED_TRACE(page);
@@ -155,7 +117,7 @@ TEST(FaviconLoader, ASiteWithoutIconCostsOneFailedRequestPerRun) {
 }
 
 TEST(FaviconLoader, BrokenLinksGiveWayToTheNextCandidateAndDataIconsNeedNoRequest) {
-  ScriptedChannel channel;
+  ScriptedChannel<> channel;
   FaviconCache cache;
   Outcome outcome;
   auto loader = startLoader(channel, cache, outcome);
@@ -164,7 +126,8 @@ TEST(FaviconLoader, BrokenLinksGiveWayToTheNextCandidateAndDataIconsNeedNoReques
                  {{"rel", "icon", "href", "/missing.png", "sizes", "96x96"},
                   {"rel", "icon", "href", "data:image/png;base64,AAAA", "sizes", "64x64"},
                   {"rel", "icon", "href", dataIcon, "sizes", "16x16"}});
-  channel.answer("Network.loadNetworkResource", {{"message", "net::ERR_FAILED"}}, true);
+  const Json failed = {{"message", "net::ERR_FAILED"}};
+  channel.answer("Network.loadNetworkResource", Json::object(), &failed);
   ASSERT_TRUE(outcome.done);
   ASSERT_TRUE(outcome.icon);
   EXPECT_TRUE(colourNear(outcome.icon->pixelAt(1, 1), {255, 0, 0, 255}));
@@ -172,19 +135,20 @@ TEST(FaviconLoader, BrokenLinksGiveWayToTheNextCandidateAndDataIconsNeedNoReques
 }
 
 TEST(FaviconLoader, AFetchCutOffByTheBrowserIsNotKept) {
-  ScriptedChannel channel;
+  ScriptedChannel<> channel;
   FaviconCache cache;
   Outcome outcome;
   auto loader = startLoader(channel, cache, outcome);
   answerDocument(channel, "http://gone.test/", {});
-  channel.answer("Network.loadNetworkResource", {{"message", "connection closed"}}, true);
+  const Json closed = {{"message", "connection closed"}};
+  channel.answer("Network.loadNetworkResource", Json::object(), &closed);
   EXPECT_TRUE(outcome.done);
   EXPECT_FALSE(outcome.icon);
   EXPECT_FALSE(cache.knows("http://gone.test/favicon.ico"));
 }
 
 TEST(FaviconLoader, OversizedBodiesAndUnexpectedTypesGiveNoIcon) {
-  ScriptedChannel channel;
+  ScriptedChannel<> channel;
   FaviconCache cache;
   Outcome big, odd;
   auto loader = startLoader(channel, cache, big);

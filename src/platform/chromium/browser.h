@@ -28,7 +28,17 @@ class BrowserClient {
   virtual void handleAuthRequired(const std::string& requestId, const std::string& url) = 0;
 };
 
-class Browser : public CommandChannel {
+// What a browser offers the clients of its sessions: commands, the routing
+// of a session's events to a client, and refusing a credentials request.
+class SessionHost : public CommandChannel {
+ public:
+  virtual void registerSession(const std::string& sessionId, BrowserClient* client) = 0;
+  virtual void unregisterSession(const std::string& sessionId) = 0;
+  // Refuses a credentials request (the request goes on without them).
+  virtual void cancelAuth(const std::string& requestId) = 0;
+};
+
+class Browser : public SessionHost {
  public:
   struct Callbacks {
     std::function<void()> ready;
@@ -54,11 +64,9 @@ class Browser : public CommandChannel {
 
   void attach(BrowserClient* client);
   void detach(BrowserClient* client);
-  void registerSession(const std::string& sessionId, BrowserClient* client);
-  void unregisterSession(const std::string& sessionId);
-
-  // Refuses a credentials request (the request goes on without them).
-  void cancelAuth(const std::string& requestId);
+  void registerSession(const std::string& sessionId, BrowserClient* client) override;
+  void unregisterSession(const std::string& sessionId) override;
+  void cancelAuth(const std::string& requestId) override;
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
   // and removes its profile. No callback follows.

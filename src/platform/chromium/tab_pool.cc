@@ -25,7 +25,7 @@ class TabPool::Reset : public BrowserClient {
   const Tab& tab() const { return tab_; }
 
   void start(const std::string& origin) {
-    Browser& browser = pool_.browser_;
+    SessionHost& browser = pool_.browser_;
     browser.registerSession(tab_.sessionId, this);
     timer_ = Timer(RESET_SECONDS, life_.guard([this] { pool_.finishReset(this, false); }));
     clearStorageOfOrigin(browser, tab_.sessionId, origin);
@@ -79,7 +79,7 @@ class TabPool::Reset : public BrowserClient {
   Lifeline life_;
 };
 
-void clearStorageOfOrigin(Browser& browser, const std::string& sessionId,
+void clearStorageOfOrigin(SessionHost& browser, const std::string& sessionId,
                           const std::string& origin) {
   if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) return;
   // Sent in a tab's session it clears the storage of the run's private
@@ -96,7 +96,7 @@ bool tabsAreKept() {
   return kept;
 }
 
-TabPool::TabPool(Browser& browser) : browser_(browser) {}
+TabPool::TabPool(SessionHost& browser) : browser_(browser) {}
 
 TabPool::~TabPool() {
   clear();

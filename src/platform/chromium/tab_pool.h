@@ -35,7 +35,7 @@ struct Tab {
 // Clears what a page stored for its http(s) origin in the run's private
 // context (cookies, local and session storage, databases), so that a later
 // page of the same site finds none of it.
-void clearStorageOfOrigin(Browser& browser, const std::string& sessionId,
+void clearStorageOfOrigin(SessionHost& browser, const std::string& sessionId,
                           const std::string& origin);
 
 // Whether tabs are kept at all (SNAPGLYPH_REUSE_TABS=0: every page opens a
@@ -46,7 +46,7 @@ class TabPool {
  public:
   static constexpr int MOST_PAGES_PER_TAB = 2;
 
-  explicit TabPool(Browser& browser);
+  explicit TabPool(SessionHost& browser);
   TabPool(const TabPool&) = delete;
   TabPool& operator=(const TabPool&) = delete;
   ~TabPool();
@@ -73,7 +73,7 @@ class TabPool {
   void finishReset(Reset* reset, bool blank);
   void retire(std::unique_ptr<Reset> reset);
 
-  Browser& browser_;
+  SessionHost& browser_;
   std::vector<Tab> idle_;
   std::deque<Taker> waiting_;
   std::vector<std::unique_ptr<Reset>> resetting_;
