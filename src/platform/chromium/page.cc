@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/background_work.h"
 #include "platform/chromium/json_fields.h"
 #include "platform/chromium/net_errors.h"
 #include "platform/chromium/url_policy.h"
@@ -554,13 +555,23 @@ void WebView::Page::sendScreenshot(int captureId, int attempt, const Json& viewp
       "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
       sessionId_, life_.guard([this, captureId, attempt](const Json& result, const Json* error) {
         if (!isCurrentAttempt(captureId, attempt)) return;
-        std::optional<Image> image;
-        std::string data = textField(result, "data");
-        if (!error && !data.empty()) image = Image::decode(decodeBase64Text(data));
-        endCapture(
-            captureId, std::move(image),
+        base::ErrorValue failure =
             errorForURL(-2, error ? "The page cannot be captured: " + textField(*error, "message")
-                                  : "The page's capture cannot be read."));
+                                  : "The page's capture cannot be read.");
+        std::string data = textField(result, "data");
+        if (error || data.empty()) {
+          endCapture(captureId, std::nullopt, failure);
+          return;
+        }
+        // Decoded off the main loop; an answer that comes back after the
+        // capture timed out or was asked again is void.
+        auto image = std::make_shared<std::optional<Image>>();
+        runInBackground(
+            [image, data = std::move(data)] { *image = Image::decode(decodeBase64Text(data)); },
+            life_.guard([this, captureId, attempt, image, failure] {
+              if (isCurrentAttempt(captureId, attempt))
+                endCapture(captureId, std::move(*image), failure);
+            }));
       }));
 }
 
