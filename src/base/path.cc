@@ -13,6 +13,12 @@ std::string homeFolder() {
   return "/";
 }
 
+std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return value;
+  return appendingPathComponent(homeFolder(), fallbackUnderHome);
+}
+
 static std::string expandTilde(const std::string& path) {
   if (path.empty() || path[0] != '~') return path;
   size_t slash = path.find('/');

@@ -9,6 +9,11 @@ namespace base {
 // The user's home folder: $HOME, else the password database, else "/".
 std::string homeFolder();
 
+// A folder of the XDG base directories: the variable's value when it is an
+// absolute path, else fallbackUnderHome inside the home folder
+// (xdgFolder("XDG_DATA_HOME", ".local/share")).
+std::string xdgFolder(const char* variable, const char* fallbackUnderHome);
+
 // Standardises a path: a leading "~" or "~user" is expanded; repeated
 // separators, "." components and a trailing separator are removed; ".." is
 // resolved in absolute paths (never above "/") and kept in relative ones.

@@ -1,17 +1,17 @@
 #include "platform/background_work.h"
 
 #include <glib.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "base/count_setting.h"
 #include "platform/run_loop.h"
+#include "platform/usable_cores.h"
 
 namespace platform {
 
@@ -21,15 +21,9 @@ namespace {
 // store: 10-30 ms a page) off the main loop, few enough to leave the cores
 // to the browsers. SNAPGLYPH_BACKGROUND_THREADS overrides (1-16).
 unsigned poolSize() {
-  cpu_set_t set;
-  unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0
-                       ? static_cast<unsigned>(CPU_COUNT(&set))
-                       : std::thread::hardware_concurrency();
-  if (const char* text = std::getenv("SNAPGLYPH_BACKGROUND_THREADS")) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value >= 1 && value <= 16) return static_cast<unsigned>(value);
-  }
-  return std::clamp(cores / 4, 1u, 3u);
+  unsigned fallback = std::clamp(usableCores() / 4, 1u, 3u);
+  return static_cast<unsigned>(
+      base::countFromEnvironment("SNAPGLYPH_BACKGROUND_THREADS", fallback, 16));
 }
 
 struct Job {

@@ -21,12 +21,6 @@ constexpr const char* CUSTOM_ICON_ATTRIBUTE = "metadata::custom-icon";
 // moved over it, or edited) would otherwise inherit the old icon.
 constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
 
-std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
-  const char* value = std::getenv(variable);
-  if (value && *value == '/') return value;
-  return base::appendingPathComponent(base::homeFolder(), fallbackUnderHome);
-}
-
 std::string absolutePath(const std::string& path) {
   if (base::isAbsolutePath(path)) return path;
   char* cwd = ::getcwd(nullptr, 0);
@@ -100,7 +94,7 @@ void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOpt
                      const std::string& uri) {
   if (options.textChunks.empty()) return;
   std::string cache =
-      base::appendingPathComponent(xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
+      base::appendingPathComponent(base::xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
   std::string xlarge = base::appendingPathComponent(cache, "x-large");
   if (createFolderWithParents(xlarge, true, nullptr))
@@ -119,7 +113,7 @@ void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOpt
 }  // namespace
 
 std::string iconsFolder() {
-  return base::appendingPathComponent(xdgFolder("XDG_DATA_HOME", ".local/share"),
+  return base::appendingPathComponent(base::xdgFolder("XDG_DATA_HOME", ".local/share"),
                                       "snapGlyph/icons");
 }
 

@@ -188,11 +188,8 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
 }
 
 std::string systemdUserUnitFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = config && *config == '/'
-                         ? config
-                         : base::appendingPathComponent(base::homeFolder(), ".config");
-  return base::appendingPathComponent(base, "systemd/user");
+  return base::appendingPathComponent(base::xdgFolder("XDG_CONFIG_HOME", ".config"),
+                                      "systemd/user");
 }
 
 int loadLaunchAgent(const std::string& agentFilePath) {

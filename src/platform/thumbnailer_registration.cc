@@ -13,12 +13,6 @@ namespace platform {
 
 namespace {
 
-std::string dataHome() {
-  const char* value = std::getenv("XDG_DATA_HOME");
-  if (value && *value == '/') return value;
-  return base::appendingPathComponent(base::homeFolder(), ".local/share");
-}
-
 bool systemWideEntryExists() {
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
@@ -54,7 +48,7 @@ std::string registerThumbnailerForUser(const std::string& thumbnailerProgram) {
     std::string value = quoted ? "\"" + thumbnailerProgram + "\"" : thumbnailerProgram;
     entry.replace(at, key.size(), key.substr(0, key.find('=') + 1) + value);
   }
-  std::string home = dataHome();
+  std::string home = base::xdgFolder("XDG_DATA_HOME", ".local/share");
   std::string entryPath = base::appendingPathComponent(home, "thumbnailers/snapglyph.thumbnailer");
   std::string mimePath = base::appendingPathComponent(home, "mime/packages/snapglyph.xml");
   bool wroteEntry = writeIfDifferent(entryPath, entry);

@@ -612,7 +612,8 @@ void WebView::Page::close() {
   loadingFrames_.clear();
   for (auto& [id, capture] : captures_) capture.timer.cancel();
   if (browser_ && keepTab) {
-    for (const std::string& child : childSessions_) browser_->unregisterSession(child);
+    // The pool routes the tab's session now; the page's other sessions
+    // leave with the page (engine_.release below).
     tabs_->giveBack({targetId_, sessionId_, static_cast<int>(frame_.width),
                      static_cast<int>(frame_.height), tabPages_},
                     mainOrigin_);

@@ -1,17 +1,17 @@
 #include "platform/chromium/web_engine.h"
 
 #include <glib-unix.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
+#include "base/count_setting.h"
 #include "platform/chromium/net_errors.h"
 #include "platform/run_loop.h"
+#include "platform/usable_cores.h"
 
 namespace platform::chromium {
 
@@ -30,14 +30,6 @@ constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 // New browsers started in one run after the first ones, before the engine
 // gives up.
 constexpr int MAX_RESTARTS = 16;
-
-size_t countFromEnvironment(const char* name, size_t fallback, size_t most) {
-  if (const char* text = std::getenv(name)) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > 0 && static_cast<size_t>(value) <= most) return static_cast<size_t>(value);
-  }
-  return fallback;
-}
 
 // MemAvailable of /proc/meminfo in bytes; 0 when unknown.
 uint64_t availableMemory() {
@@ -63,19 +55,11 @@ void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
 
 }  // namespace
 
-// The cores this process may run on (fewer than the machine's under taskset
-// or in a container).
-unsigned usableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
-
 size_t browserPoolSize() {
   unsigned cores = usableCores();
   uint64_t memory = availableMemory();
   size_t fallback = cores >= 8 && (memory == 0 || memory >= (4ull << 30)) ? 2 : 1;
-  return countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
+  return base::countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
 }
 
 WebEngine& WebEngine::instance() {
@@ -85,11 +69,11 @@ WebEngine& WebEngine::instance() {
 
 WebEngine::WebEngine() {
   size_t browsers = browserPoolSize();
-  size_t total = countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
+  size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
   maxPages_ = std::max<size_t>(1, (total + browsers - 1) / browsers);
-  maxOpenPages_ =
-      countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES", OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
-      browsers;
+  maxOpenPages_ = base::countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
+                                             OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
+                  browsers;
   maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
   for (size_t i = 0; i < browsers; ++i) slots_.push_back(std::make_unique<Slot>());
 }
