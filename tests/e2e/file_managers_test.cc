@@ -107,21 +107,25 @@ class FileManagers : public ::testing::Test {
   }
 
   // Opens the folder in the file manager and waits until the three icons
-  // show (at most two minutes: a file manager's first start on a loaded
-  // machine is slow); the most red pixels seen.
+  // show; the most red pixels seen. A file manager that has drawn nothing
+  // after 30 s is started again, four times at most: on 2 busy cores
+  // Nautilus now and then sits at "Loading..." for good (measured: 2 runs in
+  // 7, the folder never listed), and a new start lists it.
   int shownRed(const std::vector<std::string>& command) {
     std::vector<std::string> argv = command;
     argv.push_back(dir / "links");
     ProgramOptions options;
     options.env = env;
-    RunningProgram fileManager(argv, options);
     int best = 0;
-    eventually(
-        [&] {
-          best = std::max(best, redPixels());
-          return best >= ENOUGH;
-        },
-        std::chrono::minutes(2), std::chrono::milliseconds(500));
+    for (int start = 0; start < 4 && best < ENOUGH; ++start) {
+      RunningProgram fileManager(argv, options);
+      eventually(
+          [&] {
+            best = std::max(best, redPixels());
+            return best >= ENOUGH;
+          },
+          std::chrono::seconds(30), std::chrono::milliseconds(500));
+    }
     return best;
   }
 
