@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/image.h"
-#include "platform/png_encoder.h"
+#include "platform/image/image.h"
+#include "platform/image/png_encoder.h"
 
 namespace {
 

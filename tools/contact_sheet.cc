@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/path.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
-#include "platform/png_encoder.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/image/png_encoder.h"
+#include "platform/system/file_system.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

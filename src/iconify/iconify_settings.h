@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/image.h"
-#include "platform/web_preferences.h"
+#include "platform/image/image.h"
+#include "platform/web/web_preferences.h"
 
 // Seconds to wait after a page has loaded before it is captured; 0 = at once.
 extern double screenshotDelaySec;

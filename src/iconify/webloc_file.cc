@@ -1,7 +1,7 @@
 #include "iconify/webloc_file.h"
 
-#include "platform/custom_icon_store.h"
-#include "platform/property_list.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/plist/property_list.h"
 
 std::optional<std::string> getURLOfWeblocFile(const std::string& path, std::string* reason) {
   if (auto list = platform::dictionaryWithContentsOfFile(path, reason)) {

@@ -4,7 +4,7 @@
 #include "base/internal_inconsistency.h"
 #include "iconify/iconify_settings.h"
 #include "iconify/webloc_file.h"
-#include "platform/url.h"
+#include "platform/net/url.h"
 
 namespace {
 constexpr int CAPTURE_DRAWN_SIDE = 320;

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_reference.h"
-#include "platform/image.h"
-#include "platform/run_loop.h"
-#include "platform/web_view.h"
+#include "platform/image/image.h"
+#include "platform/system/file_reference.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/web_view.h"
 
 class WeblocIconifier : public platform::WebViewDelegate {
  public:

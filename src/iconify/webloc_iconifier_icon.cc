@@ -6,9 +6,9 @@
 #include "iconify/iconify_settings.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
-#include "platform/background_work.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/system/background_work.h"
+#include "platform/system/file_system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/property_list.h"
+#include "platform/plist/property_list.h"
 
 inline constexpr const char* LAUNCH_AGENT_LABEL_PREFIX = "org.dravik.snapGlyph.";
 inline constexpr const char* LAUNCH_AGENTS_FOLDER = "~/Library/LaunchAgents";

@@ -13,8 +13,9 @@
 #include "base/program_info.h"
 #include "base/write_all.h"
 #include "launchagents/launch_agent.h"
-#include "platform/file_system.h"
-#include "platform/service_manager.h"
+#include "platform/desktop/service_manager.h"
+#include "platform/system/executable_path.h"
+#include "platform/system/file_system.h"
 
 namespace {
 
@@ -112,10 +113,8 @@ std::string getExecutablePath() {
   // a versioned file) stays the link, so the agent keeps the tool's name and
   // follows later installs.
   if (auto path = invokedPath(programInvocation)) return *path;
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-  if (n <= 0) return {};
-  return base::standardizePath(std::string(buffer.data(), static_cast<size_t>(n)));
+  std::string self = platform::executablePath();
+  return self.empty() ? self : base::standardizePath(self);
 }
 
 std::string launchAgentLabel(const std::string& watchedPath) {

@@ -1,7 +1,7 @@
 #include "base/console.h"
 #include "base/path.h"
 #include "launchagents/launch_agent.h"
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 
 void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>& callback) {
   std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);

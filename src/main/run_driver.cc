@@ -5,7 +5,7 @@
 #include "base/path.h"
 #include "iconify/base_icon.h"
 #include "iconify/iconify_settings.h"
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 
 bool validateIconifyPath(const std::string& path, bool* isDirectory) {
   if (platform::fileExistsAtPath(path, isDirectory)) return true;

@@ -13,7 +13,7 @@
 #include "iconify/webloc_file.h"
 #include "main/options.h"
 #include "main/progress_line.h"
-#include "platform/run_loop.h"
+#include "platform/system/run_loop.h"
 
 // The .webloc paths named by an existing path: the file itself, or the
 // entries directly in the folder whose extension is exactly "webloc". Absent

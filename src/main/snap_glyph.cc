@@ -15,9 +15,10 @@
 #include "main/options.h"
 #include "main/run_driver.h"
 #include "main/usage.h"
-#include "platform/file_reference.h"
-#include "platform/thumbnailer_registration.h"
-#include "platform/web_view.h"
+#include "platform/desktop/thumbnailer_registration.h"
+#include "platform/system/executable_path.h"
+#include "platform/system/file_reference.h"
+#include "platform/web/web_view.h"
 #include "update/dvcli_auto_updater.h"
 #include "update/update_site.h"
 
@@ -25,10 +26,8 @@ namespace {
 
 // snapglyph-thumbnailer in the folder of the running executable.
 std::string thumbnailerBesideUs() {
-  char self[4096] = {};
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string path(self, static_cast<size_t>(n));
+  std::string path = platform::executablePath();
+  if (path.empty()) return {};
   return path.substr(0, path.rfind('/') + 1) + "snapglyph-thumbnailer";
 }
 

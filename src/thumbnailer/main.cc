@@ -17,11 +17,11 @@
 #include <string>
 
 #include "base/write_all.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
-#include "platform/image.h"
-#include "platform/png_encoder.h"
-#include "platform/png_text.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/image/image.h"
+#include "platform/image/png_encoder.h"
+#include "platform/image/png_text.h"
+#include "platform/system/file_system.h"
 
 namespace {
 

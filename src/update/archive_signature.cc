@@ -10,7 +10,7 @@
 
 #include "base/base64.h"
 #include "base/reason.h"
-#include "platform/unique_fd.h"
+#include "platform/system/unique_fd.h"
 
 #ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY
 #define SNAPGLYPH_UPDATE_PUBLIC_KEY ""

@@ -6,8 +6,8 @@
 
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
-#include "platform/http_client.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/net/http_client.h"
 #include "update/server_text.h"
 #include "update/version_number.h"
 

@@ -12,10 +12,11 @@
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
 #include "base/path.h"
-#include "platform/file_system.h"
-#include "platform/http_client.h"
-#include "platform/process.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/net/http_client.h"
+#include "platform/system/executable_path.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process.h"
 #include "update/archive_signature.h"
 #include "update/dvcli_auto_updater.h"
 #include "update/release_notes.h"
@@ -325,9 +326,9 @@ Next SelfInstall::install() {
     provider_->willInstallVersion(updater_, updater_.latestVersionStr());
   platform::ProcessOptions options;
   options.workingDirectory = folder_.extractFolder();
-  char self[4096] = {};
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) options.extraEnvironment.push_back(std::string(INSTALL_TARGET_VARIABLE) + "=" + self);
+  std::string self = platform::executablePath();
+  if (!self.empty())
+    options.extraEnvironment.push_back(std::string(INSTALL_TARGET_VARIABLE) + "=" + self);
   std::vector<std::string> argv = words(command);
   int status = argv.empty() ? STATUS_NOT_STARTED : statusOf(platform::runProcess(argv, options));
   return afterProgram(status);

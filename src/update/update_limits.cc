@@ -1,7 +1,8 @@
 #include "update/update_limits.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "base/environment_setting.h"
 
 #ifndef SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES
 #define SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES (256ull * 1024 * 1024)
@@ -13,12 +14,7 @@
 namespace {
 
 uint64_t setting(const char* name, uint64_t fallback) {
-  if (const char* text = std::getenv(name); text && *text) {
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(text, &end, 10);
-    if (end && *end == '\0' && value > 0) return value;
-  }
-  return fallback;
+  return base::wholeNumberFromEnvironment(name).value_or(fallback);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "base/format.h"
 #include "base/str_concat.h"
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 #include "update/update_site.h"
 
 using Text = std::optional<std::string>;

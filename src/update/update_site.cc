@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/console.h"
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 #ifndef SNAPGLYPH_UPDATE_SITE_URL
 #define SNAPGLYPH_UPDATE_SITE_URL "https://snapglyph.org/updates"

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/file_system.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
+#include "platform/system/file_system.h"
 #include "support/eventually.h"
 #include "support/private_bus.h"
 #include "support/run_program.h"

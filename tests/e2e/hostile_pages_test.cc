@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 #include "support/iconify_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "iconify/webloc_file.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/system/file_system.h"
 #include "support/iconify_fixture.h"
 #include "support/private_bus.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "launchagents/launch_agent.h"
-#include "platform/file_system.h"
-#include "platform/property_list.h"
+#include "platform/plist/property_list.h"
+#include "platform/system/file_system.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

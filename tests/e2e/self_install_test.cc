@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 #include "support/eventually.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "iconify/webloc_file.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/system/file_system.h"
 #include "support/icon_check.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

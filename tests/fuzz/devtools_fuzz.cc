@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/chromium/devtools_connection.h"
-#include "platform/chromium/favicon_loader.h"
-#include "platform/chromium/json_fields.h"
+#include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/favicon_loader.h"
+#include "platform/web/chromium/json_fields.h"
 
 using namespace platform::chromium;
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own, or of
 # another folder of its own layer. The layers, lowest first (as src/CMakeLists.txt
-# links them):
-#   base < platform < ansi < iconify, launchagents, update < main, thumbnailer
+# links them); the platform layer counts service by service:
+#   base < platform/system < platform/image, plist, net, rich_text
+#        < platform/desktop < platform/web
+#        < ansi < iconify, launchagents, update < main, thumbnailer
 #   check_layers.sh <src-dir>
 set -euo pipefail
 SRC=${1:?usage: check_layers.sh <src-dir>}
@@ -10,12 +12,26 @@ SRC=${1:?usage: check_layers.sh <src-dir>}
 rank() {
   case "$1" in
     base) echo 0 ;;
-    platform) echo 1 ;;
-    ansi) echo 2 ;;
-    iconify | launchagents | update) echo 3 ;;
-    main | thumbnailer) echo 4 ;;
+    platform/system) echo 1 ;;
+    platform/image | platform/plist | platform/net | platform/rich_text) echo 2 ;;
+    platform/desktop) echo 3 ;;
+    platform/web) echo 4 ;;
+    ansi) echo 5 ;;
+    iconify | launchagents | update) echo 6 ;;
+    main | thumbnailer) echo 7 ;;
     *) echo -1 ;;
   esac
+}
+
+# The layer a path below src/ is in: its first folder, or for the platform
+# layer its service folder (platform/web/chromium/x.h -> platform/web).
+layer() {
+  local top=${1%%/*} rest=${1#*/}
+  if [ "$top" = platform ] && [ "$rest" != "$1" ] && [ "${rest#*/}" != "$rest" ]; then
+    echo "platform/${rest%%/*}"
+  else
+    echo "$top"
+  fi
 }
 
 bad=0
@@ -24,9 +40,8 @@ while IFS= read -r hit; do
   rest=${hit#*:}
   line=${rest%%:*}
   included=$(sed -E 's/^[^"]*"([^"]*)".*$/\1/' <<<"${rest#*:}")
-  from=${file#"$SRC"/}
-  from=${from%%/*}
-  to=${included%%/*}
+  from=$(layer "${file#"$SRC"/}")
+  to=$(layer "$included")
   [ "$from" = "$to" ] && continue
   from_rank=$(rank "$from")
   to_rank=$(rank "$to")

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/base64.h"
-#include "platform/image.h"
-#include "platform/png_encoder.h"
+#include "platform/image/image.h"
+#include "platform/image/png_encoder.h"
 
 using Json = nlohmann::json;
 

@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <cstdlib>
 
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 #include "support/run_program.h"
 
 std::string customIconUriByGio(const std::string& path) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 // The value of metadata::custom-icon as `gio info` reports it ("" when unset).
 std::string customIconUriByGio(const std::string& path);

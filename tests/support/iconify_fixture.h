@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/image/image.h"
 #include "support/eventually.h"
 #include "support/icon_check.h"
 #include "support/run_program.h"

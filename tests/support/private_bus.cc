@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 #include "support/eventually.h"
 
 PrivateSessionBus::PrivateSessionBus(const std::string& folder,

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/chromium/devtools_connection.h"
+#include "platform/web/chromium/devtools_connection.h"
 
 template <typename Base = platform::chromium::CommandChannel>
 class ScriptedChannel : public Base {

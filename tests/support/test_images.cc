@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/png_encoder.h"
+#include "platform/image/image.h"
+#include "platform/image/png_encoder.h"
 #include "support/test_server.h"
 
 std::string solidPng(int width, int height, unsigned char r, unsigned char g, unsigned char b,

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/image/image.h"
 #include "support/eventually.h"
 
 template <typename Server>

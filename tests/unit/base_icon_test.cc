@@ -5,7 +5,7 @@
 
 #include "base/base64.h"
 #include "iconify/base_icon.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "base/path.h"
 #include "iconify/webloc_file.h"
-#include "platform/custom_icon_store.h"
-#include "platform/file_system.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/system/file_system.h"
 #include "support/eventually.h"
 #include "support/icon_check.h"
 #include "support/private_bus.h"

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/chromium/devtools_connection.h"
-#include "platform/chromium/message_framer.h"
+#include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/message_framer.h"
 
 using platform::chromium::DevToolsConnection;
 using platform::chromium::Json;

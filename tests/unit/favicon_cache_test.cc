@@ -1,4 +1,4 @@
-#include "platform/chromium/favicon_cache.h"
+#include "platform/web/chromium/favicon_cache.h"
 
 #include <gtest/gtest.h>
 

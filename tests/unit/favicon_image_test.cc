@@ -2,8 +2,8 @@
 // icon at a bounded size.
 #include <gtest/gtest.h>
 
-#include "platform/favicon_image.h"
-#include "platform/ico_file.h"
+#include "platform/image/favicon_image.h"
+#include "platform/image/ico_file.h"
 #include "support/icon_check.h"
 #include "support/test_server.h"
 

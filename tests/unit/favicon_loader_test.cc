@@ -6,9 +6,9 @@
 #include <deque>
 
 #include "base/base64.h"
-#include "platform/chromium/favicon_loader.h"
-#include "platform/chromium/icon_fetch.h"
-#include "platform/run_loop.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/chromium/favicon_loader.h"
+#include "platform/web/chromium/icon_fetch.h"
 #include "support/icon_check.h"
 #include "support/scripted_channel.h"
 #include "support/test_server.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 
-#include "platform/file_reference.h"
+#include "platform/system/file_reference.h"
 #include "support/temp_dir.h"
 
 TEST(FileReference, FollowsRenamesAndReportsDeletion) {

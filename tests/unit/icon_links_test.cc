@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/chromium/icon_links.h"
+#include "platform/web/chromium/icon_links.h"
 
 using platform::chromium::IconLink;
 using platform::chromium::rankIconHrefs;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/plist_depth.h"
-#include "platform/property_list.h"
+#include "platform/plist/plist_depth.h"
+#include "platform/plist/property_list.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "iconify/iconify_settings.h"
 #include "main/run_driver.h"
-#include "platform/custom_icon_store.h"
-#include "platform/run_loop.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/system/run_loop.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/run_loop.h"
+#include "platform/system/run_loop.h"
 
 TEST(RunLoop, SliceReportsNothingToRunAndFiresTimers) {
   EXPECT_FALSE(platform::runMainLoopSlice(0.2));

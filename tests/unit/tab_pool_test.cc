@@ -1,6 +1,6 @@
 // The kept tabs of a browser, against scripted browser answers: how a tab is
 // made blank, who gets it, and when it is closed instead.
-#include "platform/chromium/tab_pool.h"
+#include "platform/web/chromium/tab_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +8,21 @@
 #include <map>
 #include <optional>
 
-#include "platform/run_loop.h"
-#include "support/scripted_channel.h"
+#include "platform/system/run_loop.h"
+#include "support/scripted_host.h"
 
-using platform::chromium::BrowserClient;
 using platform::chromium::Json;
-using platform::chromium::SessionHost;
 using platform::chromium::Tab;
 using platform::chromium::TabPool;
 
 namespace {
 
-// Records commands and session routes; the test answers commands by method.
-class ScriptedHost : public ScriptedChannel<SessionHost> {
- public:
-  void registerSession(const std::string& sessionId, BrowserClient* client) override {
-    sessions[sessionId] = client;
-  }
-  void unregisterSession(const std::string& sessionId) override { sessions.erase(sessionId); }
-  void cancelAuth(const std::string&) override {}
-
-  void event(const std::string& sessionId, const std::string& method, const Json& params) {
-    if (sessions.count(sessionId)) sessions[sessionId]->handleEvent(method, params, sessionId);
-  }
-  // Answers a reset of the tab the way a browser does when all goes well.
-  void blank(const Tab& tab) {
-    answer("Page.navigate");
-    event(tab.sessionId, "Page.frameStoppedLoading", {{"frameId", tab.targetId}});
-    answer("Page.resetNavigationHistory");
-  }
-
-  std::map<std::string, BrowserClient*> sessions;
-};
+// Answers a reset of the tab the way a browser does when all goes well.
+void blank(ScriptedHost& host, const Tab& tab) {
+  host.answer("Page.navigate");
+  host.event(tab.sessionId, "Page.frameStoppedLoading", {{"frameId", tab.targetId}});
+  host.answer("Page.resetNavigationHistory");
+}
 
 Tab tab(int n, int pages = 1) {
   return Tab{"T" + std::to_string(n), "S" + std::to_string(n), 700, 700, pages};
@@ -101,7 +84,7 @@ TEST(TabPool, ATabIsMadeBlankBeforeTheNextPageGetsIt) {
     EXPECT_FALSE(host.wasSent("Storage.clearDataForOrigin"));  // nothing stored for no origin
     Taken gone, next;
     pool.take(gone.taker(false));
-    host.blank(tab(2));
+    blank(host, tab(2));
     EXPECT_TRUE(gone.called);
     pool.take(next.taker());
     ASSERT_TRUE(next.tab);
@@ -169,7 +152,7 @@ TEST(TabPool, ATabThatCannotBeMadeBlankOrHasServedEnoughIsClosed) {
     size_t kept = 0;
     for (int n = 10; n < 30; ++n) {
       pool.giveBack(tab(n), "");
-      host.blank(tab(n));
+      blank(host, tab(n));
       if (!host.wasSent("Target.closeTarget")) ++kept;
       host.sent.clear();
     }

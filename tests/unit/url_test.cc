@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/chromium/url_policy.h"
-#include "platform/url.h"
+#include "platform/net/url.h"
+#include "platform/web/chromium/url_policy.h"
 
 using namespace platform;
 

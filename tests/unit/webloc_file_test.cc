@@ -6,7 +6,7 @@
 
 #include "base/path.h"
 #include "iconify/webloc_file.h"
-#include "platform/file_system.h"
+#include "platform/system/file_system.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,0 +1,236 @@
+#include "platform/desktop/custom_icon_store.h"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <mutex>
+
+#include "base/path.h"
+#include "platform/image/png_encoder.h"
+#include "platform/system/file_system.h"
+#include "platform/system/gobject_ptr.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* CUSTOM_ICON_ATTRIBUTE = "metadata::custom-icon";
+// Which file an icon of ours was set on: device, inode and modification time.
+// GIO keeps metadata by path, so a file made anew under the same name (or
+// moved over it, or edited) would otherwise inherit the old icon.
+constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
+
+std::string absolutePath(const std::string& path) {
+  if (base::isAbsolutePath(path)) return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string out = base::appendingPathComponent(cwd ? cwd : "/", path);
+  std::free(cwd);
+  return out;
+}
+
+std::string uriForPath(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string out = uri ? uri : "";
+  g_free(uri);
+  return out;
+}
+
+std::string checksum(GChecksumType type, const std::string& text) {
+  gchar* sum = g_compute_checksum_for_string(type, text.c_str(), static_cast<gssize>(text.size()));
+  std::string out = sum;
+  g_free(sum);
+  return out;
+}
+
+constexpr const char* ICON_STORE_DOMAIN = "org.dravik.snapGlyph.icon";
+constexpr int ICON_STORE_FAILED = 1;
+constexpr int ICON_STORE_BUS_NAME_GONE = 2;
+constexpr int ICON_STORE_UNAVAILABLE = 3;
+
+// Why GIO refuses metadata: without a session bus it has no metadata service
+// to ask, and with one but without gvfs there is none either.
+std::string whyMetadataIsUnavailable() {
+  GErrorOwner error;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+  if (!bus) return "no desktop session bus";
+  g_object_unref(bus);
+  return "the desktop's file metadata service (gvfs) is not available";
+}
+
+void fail(base::ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
+  if (error) *error = base::ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
+}
+
+}  // namespace
+
+std::string fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+namespace {
+
+// The tEXt chunks of a freedesktop thumbnail for the file: its URI and
+// modification time, which file managers check before they use one, and the
+// file's identity, which tells snapglyph-thumbnailer that a file made anew
+// within the same second is not the one the icon was made for.
+PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
+  PngOptions options;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0)
+    options.textChunks = {{"Thumb::URI", uri},
+                          {"Thumb::MTime", std::to_string(info.st_mtime)},
+                          {"Software", "snapGlyph"},
+                          {ICON_FILE_CHUNK, fileIdentity(path)}};
+  return options;
+}
+
+// Thumbnail entries keyed by the MD5 of the file's URI: "x-large" (512 px,
+// the icon's own PNG), "large" (256 px) and "normal" (128 px).
+void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOptions& options,
+                     const std::string& uri) {
+  if (options.textChunks.empty()) return;
+  std::string cache =
+      base::appendingPathComponent(base::xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
+  std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
+  std::string xlarge = base::appendingPathComponent(cache, "x-large");
+  if (createFolderWithParents(xlarge, true, nullptr))
+    writeFileAtomically(base::appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
+  // "large" for 256 px views; "normal" (128 px) is what Thunar reads at its
+  // default zoom.
+  for (auto [folder, side] : {std::pair{"large", 256}, std::pair{"normal", 128}}) {
+    std::string sized = base::appendingPathComponent(cache, folder);
+    auto scaled = icon.scaledTo(side, side);
+    if (!scaled || !createFolderWithParents(sized, true, nullptr)) continue;
+    if (auto png = encodePng(*scaled, options))
+      writeFileAtomically(base::appendingPathComponent(sized, name), *png, nullptr, 0600);
+  }
+}
+
+}  // namespace
+
+std::string iconsFolder() {
+  return base::appendingPathComponent(base::xdgFolder("XDG_DATA_HOME", ".local/share"),
+                                      "snapGlyph/icons");
+}
+
+// The icons show captured pages, which may be private: the folder and its
+// files are the user's alone, also when an earlier version made them open.
+bool prepareIconsFolder(std::string* reason) {
+  std::string icons = iconsFolder();
+  if (!createFolderWithParents(icons, true, reason)) return false;
+  ::chmod(base::deletingLastPathComponent(icons).c_str(), 0700);
+  ::chmod(icons.c_str(), 0700);
+  return true;
+}
+
+// GVfs also prints the errors it hands back (a metadata daemon that went
+// away); they are reported, or tried again, here: not twice.
+// Icons are stored from background threads too.
+void quietGvfsWarnings() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    g_log_set_handler(
+        "GVFS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+        nullptr);
+  });
+}
+
+bool setAttributes(const std::string& target, const std::string& iconUri,
+                   const std::string& identity, GErrorOwner* error) {
+  quietGvfsWarnings();
+  GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+  GObjectPtr<GFileInfo> info(g_file_info_new());
+  g_file_info_set_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE, iconUri.c_str());
+  g_file_info_set_attribute_string(info.get(), ICON_FILE_ATTRIBUTE, identity.c_str());
+  return g_file_set_attributes_from_info(file.get(), info.get(), G_FILE_QUERY_INFO_NONE, nullptr,
+                                         error->out());
+}
+
+std::string customIconFileForPath(const std::string& path) {
+  std::string icons = iconsFolder();
+  // One icon file per target path: setting an icon again replaces it.
+  return base::appendingPathComponent(
+      icons, checksum(G_CHECKSUM_SHA256, uriForPath(absolutePath(path))) + ".png");
+}
+
+bool iconStoreErrorIsTransient(const base::ErrorValue& error) {
+  return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_BUS_NAME_GONE;
+}
+
+bool iconStoreIsUnavailable(const base::ErrorValue& error) {
+  return error.domain == ICON_STORE_DOMAIN && error.code == ICON_STORE_UNAVAILABLE;
+}
+
+bool fileHasCustomIconAttribute(const std::string& path) {
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GErrorOwner error;
+  std::string attributes = std::string(CUSTOM_ICON_ATTRIBUTE) + "," + ICON_FILE_ATTRIBUTE;
+  GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), attributes.c_str(),
+                                               G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
+  if (!info) return false;
+  const char* icon = g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE);
+  if (!icon || !*icon) return false;
+  // An icon someone else set always counts; one of ours only while the file
+  // is the one it was made for.
+  std::string ours = uriForPath(iconsFolder()) + "/";
+  if (std::string(icon).rfind(ours, 0) != 0) return true;
+  const char* madeFor = g_file_info_get_attribute_string(info.get(), ICON_FILE_ATTRIBUTE);
+  return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
+}
+
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error) {
+  std::string target = absolutePath(path);
+  std::string uri = uriForPath(target);
+  if (uri.empty()) {
+    fail(error, "Cannot make a URI of the path");
+    return false;
+  }
+  // The icon's PNG carries the thumbnail chunks too, so it serves as the
+  // 512 px thumbnail as it is.
+  PngOptions options = thumbnailOptions(target, uri);
+  auto png = encodePng(icon, options);
+  if (!png) {
+    fail(error, "Cannot encode the icon as PNG");
+    return false;
+  }
+  std::string iconFile = customIconFileForPath(target);
+  std::string reason;
+  if (!prepareIconsFolder(&reason)) {
+    fail(error, "Cannot create the icon folder: " + reason);
+    return false;
+  }
+  // The new icon goes to a name of its own first (two runs on one file
+  // never share it), so a refused attribute leaves an earlier icon as it was.
+  auto staged = writeTemporaryFileBeside(iconFile, *png, 0600, &reason);
+  if (!staged) {
+    fail(error, "Cannot write the icon file: " + reason);
+    return false;
+  }
+  std::string identity = fileIdentity(target);
+  GErrorOwner gerror;
+  bool set = setAttributes(target, uriForPath(iconFile), identity, &gerror);
+  if (!set) {
+    ::unlink(staged->c_str());
+    // A daemon that went away (before or while it was asked) is tried again.
+    bool gone = gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+    if (gerror.matches(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+      fail(error, whyMetadataIsUnavailable(), ICON_STORE_UNAVAILABLE);
+    else
+      fail(error, gerror.message(), gone ? ICON_STORE_BUS_NAME_GONE : ICON_STORE_FAILED);
+    return false;
+  }
+  if (::rename(staged->c_str(), iconFile.c_str()) != 0) {
+    ::unlink(staged->c_str());
+    fail(error, "Cannot move the icon file into place");
+    return false;
+  }
+  writeThumbnails(icon, *png, options, uri);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Custom file icons on Linux desktops. An icon is kept as a PNG file under
+// $XDG_DATA_HOME/snapGlyph/icons/ and attached to the file through the GIO
+// metadata attribute "metadata::custom-icon" (served by gvfsd-metadata over
+// the session bus), which Nautilus, Nemo and Caja show. File managers that read
+// only the freedesktop thumbnail cache (PCManFM, Thunar) get "normal" (128 px),
+// "large" (256 px) and "x-large" (512 px) thumbnail entries as well.
+#pragma once
+
+#include <string>
+
+#include "base/error_value.h"
+#include "platform/image/image.h"
+
+namespace platform {
+
+// Whether the file carries a custom icon (the attribute is set); false when
+// the file or its metadata cannot be read.
+bool fileHasCustomIconAttribute(const std::string& path);
+
+// Makes the image the custom icon of the file at path. On failure returns
+// false and, when error is given, the reason (for example GIO refusing the
+// attribute when no session bus runs); nothing stays behind then.
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error);
+
+// Whether a failure of setCustomIcon may pass when tried again from the main
+// loop a moment later: the metadata daemon was restarted, and GIO learns of
+// the new one only from the bus's notice, which the main loop delivers.
+bool iconStoreErrorIsTransient(const base::ErrorValue& error);
+
+// Whether setCustomIcon failed because icons cannot be stored at all in this
+// process (no session bus, no metadata service); the description says which.
+bool iconStoreIsUnavailable(const base::ErrorValue& error);
+
+// "device:inode:seconds.nanoseconds" of the file at path as it is now; ""
+// when it cannot be read. An icon is set for one such identity, so a file made
+// anew under the same name does not inherit it.
+std::string fileIdentity(const std::string& path);
+
+// The tEXt chunk of the stored icon's PNG that holds the identity of the file
+// it was made for.
+inline constexpr const char* ICON_FILE_CHUNK = "snapGlyph::File";
+
+// The PNG file that holds the custom icon of the file at path, where
+// setCustomIcon keeps it.
+std::string customIconFileForPath(const std::string& path);
+
+}  // namespace platform

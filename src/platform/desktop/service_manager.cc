@@ -1,0 +1,228 @@
+#include "platform/desktop/service_manager.h"
+
+#include <glib.h>
+#include <cstdlib>
+
+#include "base/path.h"
+#include "base/reason.h"
+#include "platform/plist/property_list.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int LOAD_FAILED = 1;
+constexpr int LOADER_MISSING = 127;
+constexpr size_t MAX_UNIT_NAME = 240;  // systemd allows 255 including the suffix
+
+bool hasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A value for a path setting, which systemd reads back exactly: absolute,
+// one line, no blanks at its ends (systemd trims them), not ending in a
+// backslash (that continues the line, and path settings have no escapes),
+// within PATH_MAX; "%" doubled for specifiers. Other paths cannot be written.
+std::optional<std::string> unitPathValue(const std::string& path) {
+  constexpr size_t MAX_PATH_LENGTH = 4095;
+  if (!base::isAbsolutePath(path) || hasControlCharacter(path) || path.back() == ' ' ||
+      path.back() == '\\' || path.size() > MAX_PATH_LENGTH)
+    return std::nullopt;
+  std::string out;
+  for (char c : path) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+// Free text for Description=: one line, "%" doubled, no backslash at the
+// end (which would continue the line).
+std::string unitText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out += ' ';
+      continue;
+    }
+    if (c == '%') out += '%';
+    out += static_cast<char>(c);
+  }
+  while (!out.empty() && (out.back() == '\\' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::optional<std::vector<std::string>> stringArray(PlistRef array) {
+  if (!array.isArray()) return std::nullopt;
+  std::vector<std::string> out;
+  for (PlistRef item : array.arrayItems()) {
+    auto text = item.stringValue();
+    if (!text) return std::nullopt;
+    out.push_back(*text);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string systemdEscape(const std::string& text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == ':' || c == '_' || (c == '.' && i > 0);
+    if (c == '/') {
+      out += '-';
+    } else if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string systemdQuoteArgument(const std::string& word) {
+  std::string out = "\"";
+  for (unsigned char c : word) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '%':
+        out += "%%";
+        break;
+      case '$':
+        out += "$$";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          static const char* hex = "0123456789abcdef";
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
+                                                const std::vector<std::string>& programArguments,
+                                                const std::vector<std::string>& watchPaths,
+                                                std::string* reason) {
+  if (programArguments.empty() || !base::isAbsolutePath(programArguments.front())) {
+    base::setReason(reason, "the program is not an absolute path");
+    return std::nullopt;
+  }
+  SystemdUnits units;
+  units.name = systemdEscape(label);
+  if (units.name.size() > MAX_UNIT_NAME) {
+    // Very long paths: a name made from the label's digest stays unique.
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, label.c_str(), -1);
+    units.name = "org.dravik.snapGlyph." + std::string(digest);
+    g_free(digest);
+  }
+  std::string description = unitText(watchPaths.empty() ? label : watchPaths.front());
+
+  std::string exec;
+  for (const std::string& word : programArguments) {
+    if (!exec.empty()) exec += ' ';
+    exec += systemdQuoteArgument(word);
+  }
+  units.serviceUnit =
+      "[Unit]\n"
+      "Description=snapGlyph icons for " +
+      description +
+      "\n"
+      "\n"
+      "[Service]\n"
+      "Type=oneshot\n"
+      "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
+      "ExecStart=" +
+      exec + "\n";
+
+  std::string pathLines;
+  for (const std::string& path : watchPaths) {
+    auto value = unitPathValue(path);
+    if (!value) {
+      base::setReason(reason, "the watched path cannot be written into a systemd unit");
+      return std::nullopt;
+    }
+    pathLines += "PathChanged=" + *value + "\n";
+  }
+  units.pathUnit =
+      "[Unit]\n"
+      "Description=Watch " +
+      description +
+      " for new .webloc files\n"
+      "\n"
+      "[Path]\n" +
+      pathLines + "Unit=" + units.name +
+      ".service\n"
+      "\n"
+      "[Install]\n"
+      "WantedBy=default.target\n";
+  return units;
+}
+
+std::string systemdUserUnitFolder() {
+  return base::appendingPathComponent(base::xdgFolder("XDG_CONFIG_HOME", ".config"),
+                                      "systemd/user");
+}
+
+int loadLaunchAgent(const std::string& agentFilePath) {
+  auto agent = dictionaryWithContentsOfFile(agentFilePath);
+  if (!agent) return LOAD_FAILED;
+  auto label = agent->root().objectForKey("Label").stringValue();
+  auto program = stringArray(agent->root().objectForKey("ProgramArguments"));
+  auto watch = stringArray(agent->root().objectForKey("WatchPaths"));
+  if (!label || !program || !watch) return LOAD_FAILED;
+  std::string reason;
+  auto units = unitsForLaunchAgent(*label, *program, *watch, &reason);
+  if (!units) return LOAD_FAILED;
+
+  std::string folder = systemdUserUnitFolder();
+  if (!createFolderWithParents(folder, false, &reason)) return LOAD_FAILED;
+  if (!writeFileAtomically(base::appendingPathComponent(folder, units->name + ".service"),
+                           units->serviceUnit, &reason) ||
+      !writeFileAtomically(base::appendingPathComponent(folder, units->name + ".path"),
+                           units->pathUnit, &reason))
+    return LOAD_FAILED;
+
+  ProcessOptions quiet;
+  quiet.discardOutput = true;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"systemctl", "--user", "daemon-reload"},
+        std::vector<std::string>{"systemctl", "--user", "enable", "--now",
+                                 units->name + ".path"}}) {
+    ProcessResult result = runProcess(command, quiet);
+    if (!result.started) return LOADER_MISSING;
+    if (result.signaled) return LOAD_FAILED;
+    if (result.exitStatus != 0) return result.exitStatus;
+  }
+  return 0;
+}
+
+}  // namespace platform

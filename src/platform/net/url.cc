@@ -1,0 +1,136 @@
+#include "platform/net/url.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool isBlankOrControl(unsigned char c) {
+  return c <= 0x20;
+}
+
+// Offset of the ":" that ends the scheme, or npos.
+size_t schemeEnd(const std::string& text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::string::npos;
+  for (size_t i = 1; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ':') return i;
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::string::npos;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::string trimmedURLText(const std::string& url) {
+  size_t begin = 0, end = url.size();
+  while (begin < end && isBlankOrControl(static_cast<unsigned char>(url[begin]))) ++begin;
+  while (end > begin && isBlankOrControl(static_cast<unsigned char>(url[end - 1]))) --end;
+  std::string out;
+  out.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r') out += url[i];
+  return out;
+}
+
+std::string urlScheme(const std::string& url) {
+  std::string text = trimmedURLText(url);
+  size_t colon = schemeEnd(text);
+  if (colon == std::string::npos) return {};
+  std::string scheme = text.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme;
+}
+
+std::optional<std::string> urlOrigin(const std::string& url) {
+  std::string scheme = urlScheme(url);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(trimmedURLText(url).c_str(), G_URI_FLAGS_NONE, &error);
+  if (!uri) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  std::optional<std::string> origin;
+  if (const char* host = g_uri_get_host(uri); host && *host) {
+    bool ipv6 = std::strchr(host, ':') != nullptr;
+    std::string text = scheme;
+    text += "://";
+    if (ipv6) text += '[';
+    text += host;
+    if (ipv6) text += ']';
+    if (int port = g_uri_get_port(uri); port > 0) {
+      text += ':';
+      text += std::to_string(port);
+    }
+    origin = std::move(text);
+  }
+  g_uri_unref(uri);
+  return origin;
+}
+
+std::optional<std::string> resolveURL(const std::string& base, const std::string& reference) {
+  GError* error = nullptr;
+  gchar* resolved = g_uri_resolve_relative(base.c_str(), trimmedURLText(reference).c_str(),
+                                           G_URI_FLAGS_ENCODED, &error);
+  if (!resolved) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  std::string out = resolved;
+  g_free(resolved);
+  return out;
+}
+
+std::string urlWithPasswordMasked(const std::string& url) {
+  size_t slashes = url.find("://");
+  if (slashes == std::string::npos) return url;
+  size_t authority = slashes + 3;
+  size_t authorityEnd = url.find_first_of("/?#", authority);
+  if (authorityEnd == std::string::npos) authorityEnd = url.size();
+  size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+  if (at == std::string::npos || at < authority) return url;
+  size_t colon = url.find(':', authority);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes) {
+  std::string text = trimmedURLText(url);
+  if (urlScheme(text) != "data") return std::nullopt;
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  std::string header = text.substr(5, comma - 5);
+  for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string payload = text.substr(comma + 1);
+  // Percent-encoding may appear in both forms.
+  GBytes* unescaped = g_uri_unescape_bytes(payload.c_str(), payload.size(), nullptr, nullptr);
+  if (!unescaped) return std::nullopt;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(unescaped, &size));
+  std::string bytes(data ? data : "", size);
+  g_bytes_unref(unescaped);
+  bool base64 = header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0;
+  if (base64) {
+    if (bytes.size() / 4 * 3 > maxBytes + 3) return std::nullopt;
+    bytes = decodeBase64Text(bytes);
+  }
+  if (bytes.size() > maxBytes) return std::nullopt;
+  return bytes;
+}
+
+std::string decodeBase64Text(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string out(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return out;
+}
+
+}  // namespace platform

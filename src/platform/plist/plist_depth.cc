@@ -1,0 +1,144 @@
+#include "platform/plist/plist_depth.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool xmlNestingWithin(const std::string& text, int maxDepth) {
+  int depth = 0;
+  size_t i = 0;
+  auto skipPast = [&](const char* end) {
+    size_t at = text.find(end, i);
+    i = at == std::string::npos ? text.size() : at + std::strlen(end);
+  };
+  while ((i = text.find('<', i)) != std::string::npos) {
+    if (text.compare(i, 4, "<!--") == 0) {
+      skipPast("-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
+      skipPast(">");
+    } else if (text.compare(i, 2, "</") == 0) {
+      --depth;
+      skipPast(">");
+    } else {
+      size_t end = text.find('>', i);
+      if (end == std::string::npos) return true;  // unfinished: the parser refuses it
+      if (text[end - 1] != '/' && ++depth > maxDepth) return false;
+      i = end + 1;
+    }
+  }
+  return true;
+}
+
+uint64_t bigEndian(const std::string& b, size_t at, size_t size) {
+  uint64_t value = 0;
+  for (size_t k = 0; k < size; ++k) value = value << 8 | static_cast<unsigned char>(b[at + k]);
+  return value;
+}
+
+// The binary form ("bplist00"): a trailer at the end gives the size of
+// offsets and object references, the number of objects, the top object and
+// where the offset table is. Arrays and sets (0xA, 0xC) hold references,
+// dictionaries (0xD) twice as many; the low nibble is the count, 0xF
+// meaning an integer object follows with it.
+bool binaryNestingWithin(const std::string& b, int maxDepth) {
+  constexpr size_t TRAILER = 32;
+  if (b.size() < 8 + TRAILER) return true;
+  size_t t = b.size() - TRAILER;
+  size_t offsetSize = static_cast<unsigned char>(b[t + 6]);
+  size_t refSize = static_cast<unsigned char>(b[t + 7]);
+  uint64_t count = bigEndian(b, t + 8, 8), top = bigEndian(b, t + 16, 8),
+           table = bigEndian(b, t + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 ||
+      count > b.size() || top >= count || table > t || (t - table) / offsetSize < count)
+    return false;
+  auto offsetOf = [&](uint64_t object) -> uint64_t {
+    return bigEndian(b, static_cast<size_t>(table + object * offsetSize), offsetSize);
+  };
+  // The references an object holds, or false when it lies outside the file.
+  auto references = [&](uint64_t object, std::vector<uint64_t>* out) {
+    out->clear();
+    uint64_t at = offsetOf(object);
+    if (at >= t) return false;
+    unsigned char marker = static_cast<unsigned char>(b[at]);
+    unsigned type = marker >> 4;
+    if (type != 0xA && type != 0xC && type != 0xD) return true;
+    uint64_t n = marker & 0xF;
+    ++at;
+    if (n == 0xF) {
+      if (at >= t) return false;
+      unsigned char intMarker = static_cast<unsigned char>(b[at]);
+      size_t bytes = size_t{1} << (intMarker & 0xF);
+      if ((intMarker >> 4) != 0x1 || bytes > 8 || at + 1 + bytes > t) return false;
+      n = bigEndian(b, static_cast<size_t>(at + 1), bytes);
+      at += 1 + bytes;
+    }
+    if (type == 0xD) n *= 2;
+    if (n > (t - at) / refSize) return false;
+    for (uint64_t k = 0; k < n; ++k) {
+      uint64_t ref = bigEndian(b, static_cast<size_t>(at + k * refSize), refSize);
+      if (ref >= count) return false;
+      out->push_back(ref);
+    }
+    return true;
+  };
+  // Depth-first, each object once: its depth is kept when it is done, so
+  // shared objects cost nothing more; an object met again while it is still
+  // open is a cycle.
+  enum : uint8_t { Unseen, Open, Done };
+  std::vector<uint8_t> state(count, Unseen);
+  std::vector<int> depthOf(count, 0);
+  std::vector<uint64_t> nodesOf(count, 0);  // nodes the parse makes of the object
+  struct Frame {
+    uint64_t object;
+    std::vector<uint64_t> children;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  std::vector<uint64_t> children;
+  if (!references(top, &children)) return false;
+  stack.push_back({top, children, 0});
+  state[top] = Open;
+  while (!stack.empty()) {
+    if (static_cast<int>(stack.size()) > maxDepth) return false;
+    Frame& frame = stack.back();
+    if (frame.next == frame.children.size()) {
+      int deepest = 0;
+      uint64_t nodes = 1;
+      for (uint64_t child : frame.children) {
+        deepest = std::max(deepest, depthOf[child]);
+        nodes += nodesOf[child];
+        if (nodes > MAX_PLIST_NODES) return false;
+      }
+      depthOf[frame.object] = 1 + deepest;
+      nodesOf[frame.object] = nodes;
+      state[frame.object] = Done;
+      stack.pop_back();
+      continue;
+    }
+    uint64_t child = frame.children[frame.next++];
+    if (state[child] == Open) return false;
+    if (state[child] == Done) {
+      if (static_cast<int>(stack.size()) + depthOf[child] > maxDepth) return false;
+      continue;
+    }
+    if (!references(child, &children)) return false;
+    state[child] = Open;
+    stack.push_back({child, children, 0});
+  }
+  return depthOf[top] <= maxDepth;
+}
+
+}  // namespace
+
+bool plistNestingWithin(const std::string& bytes, int maxDepth) {
+  if (bytes.compare(0, 8, "bplist00") == 0) return binaryNestingWithin(bytes, maxDepth);
+  return xmlNestingWithin(bytes, maxDepth);
+}
+
+}  // namespace platform

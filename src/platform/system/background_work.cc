@@ -1,0 +1,99 @@
+#include "platform/system/background_work.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "base/environment_setting.h"
+#include "platform/system/run_loop.h"
+#include "platform/system/usable_cores.h"
+
+namespace platform {
+
+namespace {
+
+// Threads of the pool: enough to keep icon composition (draw, encode,
+// store: 10-30 ms a page) off the main loop, few enough to leave the cores
+// to the browsers. SNAPGLYPH_BACKGROUND_THREADS overrides (1-16).
+unsigned poolSize() {
+  unsigned fallback = std::clamp(usableCores() / 4, 1u, 3u);
+  return static_cast<unsigned>(
+      base::countFromEnvironment("SNAPGLYPH_BACKGROUND_THREADS", fallback, 16));
+}
+
+struct Job {
+  std::function<void()> work, done;
+};
+
+class Pool {
+ public:
+  void add(Job job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+      static const unsigned most = poolSize();
+      if (threads_ < most) {
+        ++threads_;
+        // The threads live as long as the process: they wait for jobs.
+        std::thread([this] { serve(); }).detach();
+      }
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job.work();
+      // Back to the main loop (g_idle_add is safe from any thread).
+      auto* done = new std::function<void()>(std::move(job.done));
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            auto* call = static_cast<std::function<void()>*>(data);
+            finishJob(std::move(*call));
+            delete call;
+            return G_SOURCE_REMOVE;
+          },
+          done, nullptr);
+    }
+  }
+
+  static void finishJob(std::function<void()> done);
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Job> jobs_;
+  unsigned threads_ = 0;
+};
+
+void Pool::finishJob(std::function<void()> done) {
+  releaseLoopSource();
+  if (done) done();
+}
+
+Pool& pool() {
+  static Pool* instance = new Pool;  // its threads outlive every static
+  return *instance;
+}
+
+}  // namespace
+
+void runInBackground(std::function<void()> work, std::function<void()> done) {
+  retainLoopSource();  // a pending job keeps the loop running
+  pool().add(Job{std::move(work), std::move(done)});
+}
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+#include "platform/system/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include "base/path.h"
+#include "base/reason.h"
+#include "base/write_all.h"
+#include "platform/system/unique_fd.h"
+
+namespace platform {
+
+bool fileExistsAtPath(const std::string& path, bool* isDirectory) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+  if (isDirectory) *isDirectory = S_ISDIR(info.st_mode);
+  return true;
+}
+
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes,
+                                           std::string* reason) {
+  // O_NONBLOCK: opening a FIFO does not wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    base::setReason(reason, std::strerror(errno));
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    base::setReason(reason, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    return std::nullopt;
+  }
+  auto tooLarge = [&] {
+    base::setReason(reason,
+                    "it is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+    return std::nullopt;
+  };
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge();
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      base::setReason(reason, std::strerror(errno));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > maxBytes) return tooLarge();
+  }
+  return bytes;
+}
+
+std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std::string_view bytes,
+                                                    unsigned mode, std::string* reason) {
+  std::string temp = path + ".XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) {
+    base::setReason(reason, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!base::writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  if (::close(fd.release()) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  return temp;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
+                         unsigned mode) {
+  auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);
+  if (!temp) return false;
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    ::unlink(temp->c_str());
+    return false;
+  }
+  return true;
+}
+
+bool createFolderWithParents(const std::string& path, bool privateFolders, std::string* reason) {
+  bool isDirectory = false;
+  if (fileExistsAtPath(path, &isDirectory)) {
+    if (isDirectory) return true;
+    base::setReason(reason, "Not a directory");
+    return false;
+  }
+  std::string parent = base::deletingLastPathComponent(path);
+  if (!parent.empty() && parent != path && !createFolderWithParents(parent, privateFolders, reason))
+    return false;
+  if (::mkdir(path.c_str(), privateFolders ? 0700 : 0755) != 0 && errno != EEXIST) {
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/web/chromium/browser.h"
+
+#include <algorithm>
+
+#include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/url_policy.h"
+
+namespace platform::chromium {
+
+Browser::Browser(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
+
+Browser::~Browser() {
+  shutdown();
+}
+
+void Browser::start(bool scriptsEnabled) {
+  state_ = State::Starting;
+  process_ = std::make_unique<BrowserProcess>();
+  std::string reason;
+  if (!process_->start(scriptsEnabled, &reason)) {
+    fail(reason);
+    return;
+  }
+  std::weak_ptr<char> alive = alive_;
+  connection_ = std::make_unique<DevToolsConnection>(
+      process_->takeMessageFd(), process_->takeCommandFd(),
+      [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
+      [this] {
+        if (state_ == State::Starting || state_ == State::Ready)
+          fail(state_ == State::Starting ? "the browser exited while starting"
+                                         : "the browser exited");
+      },
+      [this](const std::string& note) {
+        if (callbacks_.note) callbacks_.note(note);
+      });
+  send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
+       [this, alive](const Json& result, const Json* error) {
+         if (alive.expired() || state_ != State::Starting) return;
+         contextId_ = textField(result, "browserContextId");
+         if (error || contextId_.empty()) {
+           fail(error ? textField(*error, "message") : "no browser context");
+           return;
+         }
+         onSetUp();
+       });
+}
+
+void Browser::onSetUp() {
+  std::weak_ptr<char> alive = alive_;
+  send("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"browserContextId", contextId_}});
+  // Every request pauses at the browser so that credential requests reach us
+  // (out-of-process frames included) and no redirect or frame reaches a URL
+  // a page may not load; the others are continued at once.
+  send("Fetch.enable",
+       {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}, "",
+       [this, alive](const Json&, const Json* error) {
+         if (alive.expired() || state_ != State::Starting) return;
+         if (error) {
+           fail(textField(*error, "message"));
+           return;
+         }
+         state_ = State::Ready;
+         if (callbacks_.ready) callbacks_.ready();
+       });
+}
+
+void Browser::fail(const std::string& reason) {
+  bool atStart = state_ == State::Starting || state_ == State::Stopped;
+  state_ = State::Failed;
+  if (connection_ && !connection_->closed()) connection_->close();
+  sessions_.clear();
+  clients_.clear();
+  if (callbacks_.failed) {
+    // Deferred: the caller may be deep inside a page's handler.
+    auto failed = callbacks_.failed;
+    std::weak_ptr<char> alive = alive_;
+    deferCall([alive, failed, reason, atStart] {
+      if (!alive.expired()) failed(reason, atStart);
+    });
+  }
+}
+
+void Browser::send(const std::string& method, Json params, const std::string& sessionId,
+                   ReplyHandler reply) {
+  // Once the connection is gone no reply is told: the pages hear of it as a
+  // lost browser (and load again, or fail with their own error) instead.
+  if (!connection_) return;
+  if (reply) {
+    reply = [reply = std::move(reply)](const Json& result, const Json* error) {
+      if (error && isConnectionClosedError(*error)) return;
+      reply(result, error);
+    };
+  }
+  connection_->send(method, std::move(params), sessionId, std::move(reply));
+}
+
+void Browser::attach(BrowserClient* client) {
+  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+    clients_.push_back(client);
+}
+
+void Browser::detach(BrowserClient* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+  for (auto it = sessions_.begin(); it != sessions_.end();)
+    it = it->second == client ? sessions_.erase(it) : std::next(it);
+}
+
+void Browser::registerSession(const std::string& sessionId, BrowserClient* client) {
+  sessions_[sessionId] = client;
+}
+
+void Browser::unregisterSession(const std::string& sessionId) {
+  sessions_.erase(sessionId);
+}
+
+void Browser::cancelAuth(const std::string& requestId) {
+  send("Fetch.continueWithAuth",
+       {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+}
+
+void Browser::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+  if (!sessionId.empty()) {
+    auto it = sessions_.find(sessionId);
+    if (it != sessions_.end()) it->second->handleEvent(method, params, sessionId);
+    return;
+  }
+  if (method == "Fetch.requestPaused") {
+    onRequestPaused(params);
+  } else if (method == "Fetch.authRequired") {
+    std::string requestId = textField(params, "requestId");
+    std::string frameId = textField(params, "frameId");
+    std::string url = textField(objectField(params, "request"), "url");
+    for (BrowserClient* client : clients_) {
+      if (client->ownsFrame(frameId)) {
+        client->handleAuthRequired(requestId, url);
+        return;
+      }
+    }
+    cancelAuth(requestId);
+  }
+}
+
+void Browser::onRequestPaused(const Json& params) {
+  std::string requestId = textField(params, "requestId");
+  std::string url = textField(objectField(params, "request"), "url");
+  if (!mayLoadURL(url, fileURLsAllowed())) {
+    send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
+    return;
+  }
+  send("Fetch.continueRequest", {{"requestId", requestId}});
+}
+
+void Browser::shutdown() {
+  alive_ = std::make_shared<char>();  // no callback of the old browser runs any more
+  state_ = State::Stopped;
+  if (connection_ && !connection_->closed()) connection_->send("Browser.close", Json::object());
+  // Closing the pipe ends the browser too, should it miss Browser.close.
+  connection_.reset();
+  if (process_) {
+    process_->stop(3.0);
+    process_.reset();
+  }
+  sessions_.clear();
+  clients_.clear();
+  contextId_.clear();
+}
+
+}  // namespace platform::chromium

@@ -1,0 +1,75 @@
+// One running browser: its process, its DevTools connection, the private
+// (incognito) browser context every page opens in, and the routing of the
+// browser's events to the pages attached to it. The browser-wide request
+// hook lives here too: it refuses requests for URLs a page may not load and
+// hands credential requests to the page they belong to.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/web/chromium/browser_process.h"
+#include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/session_host.h"
+
+namespace platform::chromium {
+
+class Browser : public SessionHost {
+ public:
+  struct Callbacks {
+    std::function<void()> ready;
+    // The browser could not start (atStart) or has gone away; reason says why.
+    std::function<void(const std::string& reason, bool atStart)> failed;
+    // Notes for verbose output (dropped messages).
+    std::function<void(const std::string&)> note;
+  };
+
+  explicit Browser(Callbacks callbacks);
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+  ~Browser() override;
+
+  // Starts the process and sets up the context; ready or failed follows from
+  // the main loop. scriptsEnabled false: no page of this browser runs scripts.
+  void start(bool scriptsEnabled);
+  bool isReady() const { return state_ == State::Ready; }
+
+  void send(const std::string& method, Json params, const std::string& sessionId = "",
+            ReplyHandler reply = {}) override;
+  const std::string& browserContextId() const override { return contextId_; }
+
+  void attach(BrowserClient* client);
+  void detach(BrowserClient* client);
+  void registerSession(const std::string& sessionId, BrowserClient* client) override;
+  void unregisterSession(const std::string& sessionId) override;
+  void cancelAuth(const std::string& requestId) override;
+
+  // Closes the browser (Browser.close, then the pipe), waits briefly for it
+  // and removes its profile. No callback follows.
+  void shutdown();
+
+  // The browser's process id (-1 when none runs) and the end of its output.
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
+  std::string logTail() const { return process_ ? process_->logTail() : std::string(); }
+
+ private:
+  enum class State { Stopped, Starting, Ready, Failed };
+  void onSetUp();
+  void fail(const std::string& reason);
+  void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  void onRequestPaused(const Json& params);
+
+  Callbacks callbacks_;
+  State state_ = State::Stopped;
+  std::unique_ptr<BrowserProcess> process_;
+  std::unique_ptr<DevToolsConnection> connection_;
+  std::string contextId_;
+  std::vector<BrowserClient*> clients_;
+  std::map<std::string, BrowserClient*> sessions_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+}  // namespace platform::chromium

@@ -1,0 +1,290 @@
+#include "platform/web/chromium/browser_process.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "base/reason.h"
+#include "platform/system/file_system.h"
+
+extern char** environ;
+
+namespace platform::chromium {
+
+namespace {
+
+constexpr const char* OWNER_FILE = "owner";
+
+bool isExecutableFile(const std::string& path) {
+  bool isDirectory = false;
+  return fileExistsAtPath(path, &isDirectory) && !isDirectory && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string logPath(const std::string& profileDir) {
+  return profileDir + "/browser.log";
+}
+
+// The start time of a process (clock ticks since boot), which tells a live
+// owner from a later process that got the same id; absent when none runs.
+std::optional<std::string> processStartTime(pid_t pid) {
+  auto stat = readFileLimited("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return std::nullopt;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat->substr(close + 2));
+  std::string field;
+  // Field 22 of the line; fields 3 onwards follow the command name.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return field;
+}
+
+// Written whole or not at all (through a rename), so a run that looks at the
+// folder of another never reads half a mark.
+void writeOwnerMark(const std::string& profileDir) {
+  std::string mark =
+      std::to_string(::getpid()) + ' ' + processStartTime(::getpid()).value_or("0") + '\n';
+  writeFileAtomically(profileDir + "/" + OWNER_FILE, mark, nullptr, 0600);
+}
+
+bool ownerIsGone(const std::string& profileDir) {
+  auto mark = readFileLimited(profileDir + "/" + OWNER_FILE, 256);
+  std::istringstream in(mark.value_or(""));
+  long pid = 0;
+  std::string started;
+  if (!mark || !(in >> pid >> started) || pid <= 0) {
+    // No mark (yet): a run may be between making the folder and marking it.
+    // Only an old folder counts as left behind.
+    struct stat info {};
+    if (::stat(profileDir.c_str(), &info) != 0) return false;
+    return ::time(nullptr) - info.st_mtime > 600;
+  }
+  auto now = processStartTime(static_cast<pid_t>(pid));
+  return !now || *now != started;
+}
+
+// Moves fd to a number above the standard streams and the two pipe slots, so
+// that arranging 0-4 in the child never overwrites another end.
+int moveAbove4(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+}  // namespace
+
+std::optional<std::string> findBrowserBinary() {
+  if (const char* configured = std::getenv("CHROME_PATH"); configured && *configured) {
+    if (isExecutableFile(configured)) return std::string(configured);
+    return std::nullopt;
+  }
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+    gchar* found = g_find_program_in_path(name);
+    if (found) {
+      std::string path = found;
+      g_free(found);
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
+int removeAbandonedProfiles(const std::string& tmpDir) {
+  auto names = contentsOfDirectory(tmpDir);
+  if (!names) return 0;
+  int removed = 0;
+  for (const std::string& name : *names) {
+    if (name.rfind(PROFILE_PREFIX, 0) != 0) continue;
+    std::string path = tmpDir + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    if (!ownerIsGone(path)) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove_all(path, ignored) > 0) ++removed;
+  }
+  return removed;
+}
+
+BrowserProcess::~BrowserProcess() {
+  stop(0);
+}
+
+bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
+  auto binary = findBrowserBinary();
+  if (!binary) {
+    base::setReason(reason, std::getenv("CHROME_PATH")
+                                ? "CHROME_PATH does not name an executable file"
+                                : "no chromium, chromium-browser or google-chrome on PATH");
+    return false;
+  }
+  static bool cleaned = false;
+  if (!cleaned) {
+    cleaned = true;
+    removeAbandonedProfiles(g_get_tmp_dir());
+  }
+  gchar* dir = g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr);
+  if (!dir) {
+    base::setReason(reason, "cannot create a temporary profile folder");
+    return false;
+  }
+  profileDir_ = dir;
+  g_free(dir);
+  writeOwnerMark(profileDir_);
+  std::string tmpDir = profileDir_ + "/tmp";
+  ::mkdir(tmpDir.c_str(), 0700);
+
+  int toBrowser[2], fromBrowser[2];
+  if (::pipe2(toBrowser, O_CLOEXEC) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  if (::pipe2(fromBrowser, O_CLOEXEC) != 0) {
+    ::close(toBrowser[0]);
+    ::close(toBrowser[1]);
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  UniqueFd browserIn(toBrowser[0]), ourCommands(toBrowser[1]);
+  UniqueFd ourMessages(fromBrowser[0]), browserOut(fromBrowser[1]);
+  UniqueFd log(
+      ::open(logPath(profileDir_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  // The child's ends must not sit on 0-4, where they would be overwritten
+  // while the child arranges its descriptors (closed standard streams put
+  // new pipes there).
+  UniqueFd childIn(moveAbove4(browserIn.get())), childOut(moveAbove4(browserOut.get()));
+  UniqueFd childLog(moveAbove4(log.get())), childNull(moveAbove4(devNull.get()));
+  if (!childIn || !childOut || !childLog || !childNull) {
+    base::setReason(
+        reason, std::string("cannot arrange the browser's descriptors: ") + std::strerror(errno));
+    return false;
+  }
+  browserIn.reset();
+  browserOut.reset();
+
+  std::vector<std::string> args = {*binary, "--headless", "--disable-gpu", "--hide-scrollbars",
+                                   "--disable-background-networking", "--disable-component-update",
+                                   "--no-first-run", "--disable-auto-reload",
+                                   // A kept tab must not keep its last page alive.
+                                   "--disable-back-forward-cache",
+                                   "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
+                                   "--remote-debugging-pipe", "--user-data-dir=" + profileDir_};
+  // Scripts off from the renderer's first moment: the per-page setting of
+  // the DevTools protocol can come too late for a page that gets a new
+  // renderer when it navigates.
+  if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
+  // Further flags of the user's (a proxy, host mappings), split into words
+  // as a shell would ('quotes' keep blanks), never run through one.
+  if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
+    gchar** words = nullptr;
+    if (g_shell_parse_argv(extra, nullptr, &words, nullptr)) {
+      for (gchar** word = words; *word; ++word) args.push_back(*word);
+      g_strfreev(words);
+    }
+  }
+  // Chromium refuses to start as root with its sandbox; a normal user keeps it.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+
+  // Chromium writes under HOME, the XDG folders and TMPDIR even with a
+  // profile folder: point them all into the private one.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    // The browser has no use for the session bus (it would only start the
+    // accessibility bus there).
+    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+        entry.rfind("XDG_CACHE_HOME=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+        entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+      continue;
+    env.push_back(entry);
+  }
+  env.push_back("HOME=" + profileDir_);
+  env.push_back("XDG_CONFIG_HOME=" + profileDir_ + "/config");
+  env.push_back("XDG_CACHE_HOME=" + profileDir_ + "/cache");
+  env.push_back("TMPDIR=" + tmpDir);
+
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  if (pid == 0) {
+    // The browser ends with us, even if we are killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    // We ignore SIGPIPE; the browser gets the default back.
+    ::signal(SIGPIPE, SIG_DFL);
+    // dup2 onto a different number clears close-on-exec on the copy.
+    ::dup2(childNull.get(), 0);
+    ::dup2(childLog.get(), 1);
+    ::dup2(childLog.get(), 2);
+    ::dup2(childIn.get(), 3);
+    ::dup2(childOut.get(), 4);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  pid_ = pid;
+  commandFd_ = std::move(ourCommands);
+  messageFd_ = std::move(ourMessages);
+  return true;
+}
+
+void BrowserProcess::stop(double graceSeconds) {
+  commandFd_.reset();
+  messageFd_.reset();
+  if (pid_ > 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
+    bool exited = false;
+    while (true) {
+      int status = 0;
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_ || (r < 0 && errno == ECHILD)) {
+        exited = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The whole process group: the browser's helpers go with it, also when
+    // the browser itself has already gone.
+    ::kill(-pid_, SIGKILL);
+    if (!exited) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  if (!profileDir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(profileDir_, ignored);
+    profileDir_.clear();
+  }
+}
+
+std::string BrowserProcess::logTail() const {
+  if (profileDir_.empty()) return {};
+  auto text = readFileLimited(logPath(profileDir_), 64 * 1024 * 1024);
+  if (!text) return {};
+  return text->size() > 4096 ? text->substr(text->size() - 4096) : *text;
+}
+
+}  // namespace platform::chromium

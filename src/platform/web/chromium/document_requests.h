@@ -1,0 +1,35 @@
+// The document requests of one page attempt, followed from the browser's
+// Network events: a document that fails to load is its frame's failure.
+// Other requests (images, scripts) are not followed; their failures are not
+// the page's.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/error_value.h"
+#include "platform/web/chromium/devtools_connection.h"
+
+namespace platform::chromium {
+
+class DocumentRequests {
+ public:
+  struct Failure {
+    std::string frameId;
+    base::ErrorValue error;  // WEB_LOAD_CANCELLED for one another load replaced
+    bool cancelled = false;
+  };
+
+  // Network.requestWillBeSent, loadingFinished and loadingFailed; returns the
+  // failure a loadingFailed of a followed document tells of.
+  std::optional<Failure> handleNetworkEvent(const std::string& method, const Json& params);
+
+ private:
+  struct Request {
+    std::string url, frameId;
+  };
+  std::map<std::string, Request> requests_;  // by request id
+};
+
+}  // namespace platform::chromium

@@ -1,0 +1,55 @@
+// The two sides of a page's place in the run's engine: what the engine tells
+// a page (EnginePage) and what a page asks of the engine (PageScheduler).
+// WebEngine is the one scheduler of a run; tests drive a page with their own.
+#pragma once
+
+#include "base/error_value.h"
+#include "platform/web/chromium/favicon_cache.h"
+#include "platform/web/chromium/session_host.h"
+
+namespace platform::chromium {
+
+class TabPool;
+
+// The engine's view of one page (implemented by WebView::Page).
+class EnginePage : public BrowserClient {
+ public:
+  // A slot is free and the browser ready: load the page in a kept tab of
+  // the browser or a new one.
+  virtual void open(SessionHost& browser, TabPool& tabs) = 0;
+  // No browser can be had: the page fails with the error.
+  virtual void engineFailed(const base::ErrorValue& error) = 0;
+  // The browser the page was open in has gone away (it is already detached):
+  // the page asks for a slot again or fails.
+  virtual void browserLost() = 0;
+  // The engine has shut its browser down: the page closes without a callback.
+  virtual void engineShutDown() = 0;
+  // Whether the page runs scripts. All pages of a run share their settings,
+  // and a browser is started with those of the page that starts it.
+  virtual bool scriptsEnabled() const = 0;
+};
+
+// How long a page may take: to open, load and settle (one deadline), and
+// for each capture.
+struct PageBounds {
+  double loadSeconds = 60;
+  double captureSeconds = 20;
+};
+
+class PageScheduler {
+ public:
+  virtual ~PageScheduler() = default;
+  // Asks for a slot; open() follows when the page may load. A page that
+  // asks again after losing its browser goes to the front.
+  virtual void enqueue(EnginePage* page, bool again = false) = 0;
+  // The page has finished loading (or failed): another may start loading,
+  // while this one stays open for its capture.
+  virtual void loadFinished(EnginePage* page) = 0;
+  // The page no longer needs its slot (closed, or destroyed).
+  virtual void release(EnginePage* page) = 0;
+  // The run's site icons.
+  virtual FaviconCache& faviconCache() = 0;
+  virtual PageBounds pageBounds() const = 0;
+};
+
+}  // namespace platform::chromium

@@ -1,0 +1,263 @@
+#include "platform/web/chromium/page.h"
+
+#include "platform/net/url.h"
+#include "platform/web/chromium/net_errors.h"
+#include "platform/web/chromium/page_attempt.h"
+#include "platform/web/chromium/url_policy.h"
+
+namespace platform {
+
+
+WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
+    : view_(view),
+      engine_(engine),
+      captures_(engine.pageBounds().captureSeconds,
+                {[this](int code, const std::string& description) {
+                   return errorForURL(code, description);
+                 },
+                 [this] { misbehaved_ = true; }, [this] { afterCallback(); }}) {}
+
+WebView::Page::~Page() {
+  // The delegate may be going away itself: it is not told.
+  frameDelegate_ = resourceDelegate_ = nullptr;
+  if (phase_ != Phase::Idle && phase_ != Phase::Closed) close();
+}
+
+// ---- what the view asks ------------------------------------------------------
+
+void WebView::Page::load(const std::string& url) {
+  url_ = url;
+  if (phase_ != Phase::Idle) return;  // one load per view
+  if (!chromium::mayLoadURL(url, chromium::fileURLsAllowed())) {
+    // Refused before the browser sees it; told from the main loop like
+    // every other outcome.
+    phase_ = Phase::Closed;
+    base::ErrorValue error = errorForURL(
+        chromium::WEB_ERROR_UNSUPPORTED_URL,
+        "unsupported URL: pages load from http, https, data and about:blank only (scheme \"" +
+            urlScheme(url) + "\")");
+    deferCall(life_.guard([this, error] { reportFailure(error, true, mainFrame()); }));
+    return;
+  }
+  phase_ = Phase::Queued;
+  engine_.enqueue(this);
+}
+
+bool WebView::Page::isLoading() const {
+  switch (phase_) {
+    case Phase::Queued:
+    case Phase::Opening:
+      return true;
+    case Phase::Open:
+      return attempt_->frames.anyLoading() || attempt_->load.settling() ||
+             (!attempt_->frames.mainStopped() && !attempt_->load.hasFailed());
+    default:
+      return false;
+  }
+}
+
+void WebView::Page::capture(CaptureHandler done) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) {
+    base::ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");
+    deferCall(life_.guard([done, error] { done(std::nullopt, error); }));
+    return;
+  }
+  captures_.add(std::move(done));
+  sendCaptures();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+void WebView::Page::checkSettled() {
+  if (phase_ != Phase::Open || !attempt_->frames.allStopped()) return;
+  chromium::LoadWatcher::IconLookup lookup;
+  if (wantsIcon_ && !finishDelivered_) {
+    lookup = [this](chromium::FaviconLoader::Done done) {
+      auto loader = std::make_unique<chromium::FaviconLoader>(
+          *browser_, engine_.faviconCache(), attempt_->sessionId, attempt_->frames.mainFrameId(),
+          std::move(done));
+      loader->start();
+      return loader;
+    };
+  }
+  attempt_->load.framesStopped(lookup);
+}
+
+void WebView::Page::onSettled(chromium::SharedImage icon) {
+  engine_.loadFinished(this);
+  if (!finishDelivered_) {
+    finishDelivered_ = true;
+    if (icon && frameDelegate_) frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
+    if (frameDelegate_ && phase_ == Phase::Open && !isLoading())
+      frameDelegate_->webViewDidFinishLoadForFrame(view_, mainFrame());
+  }
+  sendCaptures();
+  afterCallback();
+}
+
+// ---- failures ----------------------------------------------------------------
+
+void WebView::Page::reportFailure(const base::ErrorValue& error, bool provisional,
+                                  const WebFrame& frame) {
+  // While a capture is on its way the page has been given over to the
+  // composition; what happens to it meanwhile is no longer its outcome.
+  if (!captures_.empty()) return;
+  if (frameDelegate_) {
+    if (provisional)
+      frameDelegate_->webViewDidFailProvisionalLoad(view_, error, frame);
+    else
+      frameDelegate_->webViewDidFailLoad(view_, error, frame);
+  }
+  afterCallback();
+}
+
+void WebView::Page::failMainFrame(const base::ErrorValue& error, bool provisional) {
+  if (attempt_->load.hasFailed()) return;
+  attempt_->load.failed(/*keepDeadline=*/finishDelivered_);
+  engine_.loadFinished(this);
+  reportFailure(error, provisional, mainFrame());
+}
+
+void WebView::Page::failForGood(const base::ErrorValue& error) {
+  misbehaved_ = true;
+  // Captures waiting for the page get the error; without any, the delegate
+  // is told like of any failed load.
+  std::vector<chromium::PageCapture::Done> captures = captures_.takeAll();
+  close();
+  if (!captures.empty()) {
+    for (auto& done : captures) done(std::nullopt, error);
+  } else if (frameDelegate_) {
+    if (finishDelivered_)
+      frameDelegate_->webViewDidFailLoad(view_, error, mainFrame());
+    else
+      frameDelegate_->webViewDidFailProvisionalLoad(view_, error, mainFrame());
+  }
+}
+
+void WebView::Page::onTimedOut() {
+  misbehaved_ = true;
+  failMainFrame(
+      errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
+                  "The page did not finish loading within " +
+                      std::to_string(static_cast<long>(engine_.pageBounds().loadSeconds)) +
+                      " seconds (timed out)."),
+      false);
+}
+
+void WebView::Page::engineFailed(const base::ErrorValue& error) {
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
+  base::ErrorValue own = error;
+  own.userInfo["URL"] = urlWithPasswordMasked(url_);
+  failForGood(own);
+}
+
+void WebView::Page::browserLost() {
+  browser_ = nullptr;  // already gone, and its tabs with it
+  tabs_ = nullptr;
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
+  if (retried_) {
+    failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
+                            "The web browser quit twice while this page was open."));
+    return;
+  }
+  retried_ = true;
+  // What the old browser still had to say is void; the captures wait for
+  // the next one.
+  attempt_.reset();
+  captures_.suspend();
+  phase_ = Phase::Queued;
+  engine_.enqueue(this, true);
+}
+
+void WebView::Page::engineShutDown() {
+  browser_ = nullptr;
+  tabs_ = nullptr;
+  phase_ = Phase::Closed;
+  if (attempt_) attempt_->load.stop();
+  captures_.suspend();
+}
+
+// ---- credentials ---------------------------------------------------------------
+
+bool WebView::Page::ownsFrame(const std::string& frameId) const {
+  return phase_ != Phase::Closed && attempt_ && attempt_->frames.owns(frameId);
+}
+
+void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url) {
+  AuthenticationChallenge challenge(*this, requestId, url);
+  if (resourceDelegate_)
+    resourceDelegate_->webViewDidReceiveAuthenticationChallenge(view_, requestId, challenge);
+  // No credentials are ever given: an unanswered challenge is refused too.
+  if (!challenge.answered()) cancelAuthenticationChallenge(challenge);
+  afterCallback();
+}
+
+void WebView::Page::cancelAuthenticationChallenge(AuthenticationChallenge& challenge) {
+  if (challenge.answered()) return;
+  challenge.markAnswered();
+  if (browser_) browser_->cancelAuth(challenge.requestId());
+}
+
+// ---- captures and closing ------------------------------------------------------
+
+void WebView::Page::sendCaptures() {
+  // Not while the main frame navigates: see PageCapture.
+  if (phase_ != Phase::Open || !browser_ || !attempt_->load.settled() ||
+      !attempt_->frames.mainStopped())
+    return;
+  double side = capturePixels_ > 0 ? capturePixels_ : frame_.width;
+  captures_.send(*browser_, attempt_->sessionId, {frame_.width, frame_.height, side});
+}
+
+void WebView::Page::afterCallback() {
+  if (phase_ == Phase::Idle || phase_ == Phase::Closed || !captures_.empty()) return;
+  WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
+  if (delegate && delegate->webViewMayClose(view_)) close();
+}
+
+bool WebView::Page::tabMayBeKept() const {
+  // Only a tab whose page loaded, settled and was captured in time, and
+  // that is not loading anything new, serves another page.
+  return phase_ == Phase::Open && tabs_ && !attempt_->sessionId.empty() &&
+         attempt_->load.settled() && !attempt_->load.hasFailed() && !misbehaved_ &&
+         !attempt_->load.settling() && !attempt_->frames.anyLoading() &&
+         attempt_->frames.mainStopped();
+}
+
+void WebView::Page::close() {
+  Phase previous = phase_;
+  bool keepTab = tabMayBeKept();
+  phase_ = Phase::Closed;
+  captures_.suspend();
+  if (attempt_) {
+    attempt_->load.stop();
+    const std::string& origin = attempt_->frames.mainOrigin();
+    if (browser_ && keepTab) {
+      // The pool routes the tab's session now; the page's other sessions
+      // leave with the page (engine_.release below).
+      tabs_->giveBack({attempt_->targetId, attempt_->sessionId, static_cast<int>(frame_.width),
+                       static_cast<int>(frame_.height), attempt_->tabPages},
+                      origin);
+    } else if (browser_ && (previous == Phase::Open || previous == Phase::Opening) &&
+               !attempt_->targetId.empty()) {
+      if (!attempt_->sessionId.empty())
+        chromium::clearStorageOfOrigin(*browser_, attempt_->sessionId, origin);
+      browser_->send("Target.closeTarget", {{"targetId", attempt_->targetId}});
+    }
+  }
+  browser_ = nullptr;
+  tabs_ = nullptr;
+  engine_.release(this);
+  WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
+  if (delegate && previous != Phase::Idle) delegate->webViewDidClose(view_);
+}
+
+base::ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {
+  return chromium::loadError(code, description, url_);
+}
+
+WebFrame WebView::Page::mainFrame() const {
+  return WebFrame{attempt_ ? attempt_->frames.mainFrameId() : std::string(), true};
+}
+
+}  // namespace platform

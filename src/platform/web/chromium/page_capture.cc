@@ -1,0 +1,106 @@
+#include "platform/web/chromium/page_capture.h"
+
+#include "platform/net/url.h"
+#include "platform/system/background_work.h"
+#include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/net_errors.h"
+
+namespace platform::chromium {
+
+PageCapture::PageCapture(double timeoutSeconds, Events events)
+    : timeoutSeconds_(timeoutSeconds), events_(std::move(events)) {}
+
+void PageCapture::add(Done done) {
+  captures_[next_++].done = std::move(done);
+}
+
+void PageCapture::askAgain() {
+  for (auto& [id, capture] : captures_) capture.sent = false;
+}
+
+void PageCapture::suspend() {
+  life_.renew();
+  for (auto& [id, capture] : captures_) {
+    capture.sent = false;
+    capture.timer.cancel();
+  }
+}
+
+std::vector<PageCapture::Done> PageCapture::takeAll() {
+  life_.renew();
+  std::vector<Done> handlers;
+  for (auto& [id, capture] : captures_) handlers.push_back(std::move(capture.done));
+  captures_.clear();
+  return handlers;
+}
+
+void PageCapture::send(CommandChannel& channel, const std::string& sessionId, const Shot& shot) {
+  for (auto& [id, capture] : captures_) {
+    if (capture.sent) continue;
+    capture.sent = true;
+    int captureId = id;
+    int attempt = ++capture.attempt;
+    if (!capture.timer.pending())
+      capture.timer = Timer(timeoutSeconds_, life_.guard([this, captureId] {
+        events_.timedOut();
+        end(captureId, std::nullopt,
+            events_.errorFor(netErrorCode("net::ERR_TIMED_OUT"),
+                             "The page could not be captured within " +
+                                 std::to_string(static_cast<long>(timeoutSeconds_)) +
+                                 " seconds (timed out)."));
+      }));
+    channel.send("Page.getLayoutMetrics", Json::object(), sessionId,
+                 life_.guard([this, &channel, sessionId, shot, captureId, attempt](
+                                 const Json& metrics, const Json*) {
+                   if (isCurrent(captureId, attempt))
+                     sendScreenshot(channel, sessionId, shot, captureId, attempt,
+                                    objectField(metrics, "cssVisualViewport"));
+                 }));
+  }
+}
+
+bool PageCapture::isCurrent(int id, int attempt) const {
+  auto it = captures_.find(id);
+  return it != captures_.end() && it->second.sent && it->second.attempt == attempt;
+}
+
+void PageCapture::sendScreenshot(CommandChannel& channel, const std::string& sessionId,
+                                 const Shot& shot, int id, int attempt, const Json& viewport) {
+  Json clip = {{"x", numberField(viewport, "pageX")},
+               {"y", numberField(viewport, "pageY")},
+               {"width", shot.width},
+               {"height", shot.height},
+               {"scale", shot.side / shot.width}};
+  channel.send(
+      "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
+      sessionId, life_.guard([this, id, attempt](const Json& result, const Json* error) {
+        if (!isCurrent(id, attempt)) return;
+        base::ErrorValue failure = events_.errorFor(
+            -2, error ? "The page cannot be captured: " + textField(*error, "message")
+                      : "The page's capture cannot be read.");
+        std::string data = textField(result, "data");
+        if (error || data.empty()) {
+          end(id, std::nullopt, failure);
+          return;
+        }
+        // Decoded off the main loop; an answer that comes back after the
+        // capture timed out or was asked again is void.
+        auto image = std::make_shared<std::optional<Image>>();
+        runInBackground(
+            [image, data = std::move(data)] { *image = Image::decode(decodeBase64Text(data)); },
+            life_.guard([this, id, attempt, image, failure] {
+              if (isCurrent(id, attempt)) end(id, std::move(*image), failure);
+            }));
+      }));
+}
+
+void PageCapture::end(int id, std::optional<Image> image, const base::ErrorValue& error) {
+  auto it = captures_.find(id);
+  if (it == captures_.end()) return;
+  Done done = std::move(it->second.done);
+  captures_.erase(it);
+  done(std::move(image), error);
+  events_.ended();
+}
+
+}  // namespace platform::chromium

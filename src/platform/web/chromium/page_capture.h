@@ -1,0 +1,77 @@
+// The captures asked of one page. Each renders what the view shows (the
+// visual viewport, also where the page has scrolled) at the size it is used
+// at, once the page has loaded and its main frame is not navigating: a
+// capture asked while a new document replaces the old one is never answered,
+// so it is asked again of the new document once that has loaded. The image
+// is decoded off the main loop. Each capture has its own time bound, which
+// runs across such repeats; an answer to an earlier request is void.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "base/error_value.h"
+#include "platform/image/image.h"
+#include "platform/system/lifeline.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/chromium/devtools_connection.h"
+
+namespace platform::chromium {
+
+class PageCapture {
+ public:
+  using Done = std::function<void(std::optional<Image> capture, const base::ErrorValue& error)>;
+  struct Events {
+    // An error value about the page (its URL in the details).
+    std::function<base::ErrorValue(int code, const std::string& description)> errorFor;
+    // A capture's time bound has passed; its done follows with the error.
+    std::function<void()> timedOut;
+    // After each done (which may have closed the page).
+    std::function<void()> ended;
+  };
+  // What is captured: the view's size, and the side of the square image.
+  struct Shot {
+    double width = 700, height = 700;
+    double side = 700;
+  };
+
+  PageCapture(double timeoutSeconds, Events events);
+  PageCapture(const PageCapture&) = delete;
+  PageCapture& operator=(const PageCapture&) = delete;
+
+  void add(Done done);
+  bool empty() const { return captures_.empty(); }
+
+  // Asks the browser for every capture not on its way.
+  void send(CommandChannel& channel, const std::string& sessionId, const Shot& shot);
+  // The main frame began a new document: what was asked is asked again
+  // once it has loaded.
+  void askAgain();
+  // The page's browser went: nothing it still answers counts, and the
+  // bounds wait for the next browser.
+  void suspend();
+  // The waiting captures' handlers, taken out (the page failed for good).
+  std::vector<Done> takeAll();
+
+ private:
+  struct Pending {
+    Done done;
+    bool sent = false;
+    int attempt = 0;  // answers to an earlier attempt are void
+    Timer timer;      // covers every attempt
+  };
+  void sendScreenshot(CommandChannel& channel, const std::string& sessionId, const Shot& shot,
+                      int id, int attempt, const Json& viewport);
+  bool isCurrent(int id, int attempt) const;
+  void end(int id, std::optional<Image> image, const base::ErrorValue& error);
+
+  double timeoutSeconds_;
+  Events events_;
+  std::map<int, Pending> captures_;
+  int next_ = 1;
+  Lifeline life_;
+};
+
+}  // namespace platform::chromium

@@ -1,0 +1,104 @@
+// The browser's events of a page's sessions, by domain.
+#include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/net_errors.h"
+#include "platform/web/chromium/page.h"
+#include "platform/web/chromium/page_attempt.h"
+
+namespace platform {
+
+using chromium::FrameTracker;
+using chromium::Json;
+using chromium::objectField;
+using chromium::textField;
+
+// ---- events ------------------------------------------------------------------
+
+void WebView::Page::handleEvent(const std::string& method, const Json& params,
+                                const std::string& sessionId) {
+  if (phase_ != Phase::Open) return;
+  std::string domain = method.substr(0, method.find('.'));
+  if (domain == "Page") {
+    onPageEvent(method, params, sessionId);
+  } else if (domain == "Network") {
+    onNetworkEvent(method, params);
+  } else if (domain == "Target") {
+    onTargetEvent(method, params);
+  } else if (method == "Inspector.targetCrashed" && sessionId == attempt_->sessionId) {
+    failForGood(errorForURL(chromium::WEB_ERROR_PAGE_CRASHED, "The page's renderer crashed."));
+  }
+}
+
+void WebView::Page::onPageEvent(const std::string& method, const Json& params,
+                                const std::string& sessionId) {
+  if (method == "Page.javascriptDialogOpening") {
+    // A dialog blocks the page, its load and captures until answered.
+    browser_->send("Page.handleJavaScriptDialog", {{"accept", false}}, sessionId);
+    return;
+  }
+  onFrameChange(attempt_->frames.handlePageEvent(method, params), textField(params, "frameId"));
+}
+
+void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string& frameId) {
+  switch (change) {
+    case FrameTracker::Change::MainStarted:
+      // A capture on its way is asked again of the new document once it has
+      // loaded (the old one's answer, should it come, is void).
+      captures_.askAgain();
+      attempt_->load.navigationBegan();
+      break;
+    case FrameTracker::Change::FrameStarted:
+      // A navigation that begins while the icon is looked up takes the
+      // finish over: the page settles when it stops.
+      attempt_->load.navigationBegan();
+      break;
+    case FrameTracker::Change::AllStopped:
+      checkSettled();
+      sendCaptures();  // those a navigation held back
+      break;
+    case FrameTracker::Change::LoadingFrameGone:
+      checkSettled();
+      break;
+    case FrameTracker::Change::FrameStopped:
+      if (frameDelegate_ && !finishDelivered_) {
+        frameDelegate_->webViewDidFinishLoadForFrame(view_, WebFrame{frameId, false});
+        afterCallback();
+      }
+      break;
+    case FrameTracker::Change::None:
+      break;
+  }
+}
+
+void WebView::Page::onNetworkEvent(const std::string& method, const Json& params) {
+  auto failure = attempt_->documents.handleNetworkEvent(method, params);
+  if (!failure) return;
+  if (failure->frameId != attempt_->frames.mainFrameId()) {
+    reportFailure(failure->error, false, WebFrame{failure->frameId, false});
+  } else if (failure->cancelled) {
+    reportFailure(failure->error, true, mainFrame());
+  } else {
+    // The first navigation's failure also comes with the reply to
+    // Page.navigate; whichever arrives first is told.
+    failMainFrame(failure->error, true);
+  }
+}
+
+void WebView::Page::onTargetEvent(const std::string& method, const Json& params) {
+  std::string child = textField(params, "sessionId");
+  if (method == "Target.attachedToTarget") {
+    const Json& info = objectField(params, "targetInfo");
+    if (child.empty()) return;
+    browser_->registerSession(child, this);
+    if (textField(info, "type") == "iframe") {
+      attempt_->frames.addFrame(textField(info, "targetId"));
+      setUpSession(child, false);
+    } else {
+      browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), child);
+    }
+  } else if (method == "Target.detachedFromTarget") {
+    browser_->unregisterSession(child);
+    onFrameChange(attempt_->frames.frameGone(textField(params, "targetId")), "");
+  }
+}
+
+}  // namespace platform

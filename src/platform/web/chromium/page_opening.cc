@@ -1,0 +1,151 @@
+// How a page opens in a browser: a new tab or a kept one, its sessions set
+// up, and its navigation.
+#include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/net_errors.h"
+#include "platform/web/chromium/page.h"
+#include "platform/web/chromium/page_attempt.h"
+
+namespace platform {
+
+using chromium::boolField;
+using chromium::Json;
+using chromium::textField;
+
+// ---- opening -----------------------------------------------------------------
+
+void WebView::Page::open(chromium::SessionHost& browser, chromium::TabPool& tabs) {
+  browser_ = &browser;
+  tabs_ = &tabs;
+  phase_ = Phase::Opening;
+  attempt_ = std::make_unique<Attempt>(
+      engine_.pageBounds().loadSeconds,
+      chromium::LoadWatcher::Events{[this](chromium::SharedImage icon) { onSettled(icon); },
+                                    [this] { onTimedOut(); }});
+  tabs.take([this, watch = attempt_->life.watch()](std::optional<chromium::Tab> tab) {
+    if (!watch.alive() || phase_ != Phase::Opening || !browser_) return false;
+    if (tab)
+      openInKeptTab(*tab);
+    else
+      createTab();
+    return true;
+  });
+}
+
+void WebView::Page::createTab() {
+  browser_->send("Target.createTarget",
+                 {{"url", "about:blank"}, {"browserContextId", browser_->browserContextId()}}, "",
+                 attempt_->life.guard([this](const Json& result, const Json* error) {
+                   onTargetCreated(result, error);
+                 }));
+}
+
+void WebView::Page::onTargetCreated(const Json& result, const Json* error) {
+  attempt_->targetId = textField(result, "targetId");
+  if (phase_ != Phase::Opening || !browser_) return;
+  if (error || attempt_->targetId.empty()) {
+    failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
+    return;
+  }
+  attempt_->frames.setMainFrame(attempt_->targetId);
+  browser_->send("Target.attachToTarget", {{"targetId", attempt_->targetId}, {"flatten", true}}, "",
+                 attempt_->life.guard([this](const Json& attached, const Json* attachError) {
+                   onAttached(attached, attachError);
+                 }));
+}
+
+void WebView::Page::onAttached(const Json& result, const Json* error) {
+  if (phase_ != Phase::Opening || !browser_) return;
+  attempt_->sessionId = textField(result, "sessionId");
+  if (error || attempt_->sessionId.empty()) {
+    failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
+    return;
+  }
+  browser_->registerSession(attempt_->sessionId, this);
+  phase_ = Phase::Open;
+  setUpSession(attempt_->sessionId, true);
+  // The page is set up (scripts off for -js among it) before anything loads:
+  // the settings travel to the renderer on their own way, and a navigation
+  // sent at once can reach a new renderer first. The session answers in
+  // order, so the answer to a last, empty command means all have taken.
+  browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), attempt_->sessionId,
+                 attempt_->life.guard([this](const Json&, const Json*) {
+                   if (phase_ == Phase::Open) navigate();
+                 }));
+}
+
+void WebView::Page::openInKeptTab(const chromium::Tab& tab) {
+  // The tab is blank and its session set up as a new one would be; only the
+  // size may differ from the page that had it before.
+  attempt_->targetId = tab.targetId;
+  attempt_->sessionId = tab.sessionId;
+  attempt_->tabPages = tab.pages + 1;
+  attempt_->frames.setMainFrame(tab.targetId);
+  browser_->registerSession(tab.sessionId, this);
+  phase_ = Phase::Open;
+  if (tab.width != static_cast<int>(frame_.width) || tab.height != static_cast<int>(frame_.height))
+    emulateViewSize(tab.sessionId);
+  navigate();
+}
+
+void WebView::Page::emulateViewSize(const std::string& sessionId) {
+  browser_->send("Emulation.setDeviceMetricsOverride",
+                 {{"width", static_cast<int>(frame_.width)},
+                  {"height", static_cast<int>(frame_.height)},
+                  {"deviceScaleFactor", 1},
+                  {"mobile", false}},
+                 sessionId);
+}
+
+void WebView::Page::navigate() {
+  browser_->send("Page.navigate", {{"url", url_}}, attempt_->sessionId,
+                 attempt_->life.guard([this](const Json& navigated, const Json* navigateError) {
+                   onNavigated(navigated, navigateError);
+                 }));
+}
+
+void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSession) {
+  browser_->send("Page.enable", Json::object(), sessionId);
+  // The engine follows requests but never asks for a body: none is kept
+  // for it (which spares the browser about 5 % of its time a page).
+  browser_->send("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}},
+                 sessionId);
+  // Out-of-process frames attach as child sessions and wait until set up.
+  browser_->send("Target.setAutoAttach",
+                 {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
+                 sessionId);
+  if (preferences_ && !preferences_->javaScriptEnabled())
+    browser_->send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
+  if (isMainSession) {
+    browser_->send("Inspector.enable", Json::object(), sessionId);  // tells of renderer crashes
+    emulateViewSize(sessionId);
+  } else {
+    browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
+  }
+}
+
+void WebView::Page::onNavigated(const Json& result, const Json* error) {
+  if (phase_ != Phase::Open) return;
+  if (error) {
+    // The browser refuses the URL text itself ("Cannot navigate to invalid URL").
+    std::string message = textField(*error, "message");
+    failMainFrame(errorForURL(chromium::netErrorCode("net::ERR_INVALID_URL"),
+                              message.empty() ? "Cannot navigate to the URL" : message),
+                  true);
+    return;
+  }
+  std::string errorText = textField(result, "errorText");
+  if (errorText.empty()) return;
+  bool isDownload = boolField(result, "isDownload");
+  if (errorText == "net::ERR_ABORTED" && !isDownload) {
+    // Another navigation replaced this one; its outcome decides.
+    base::ErrorValue cancelled = chromium::loadError(errorText, url_);
+    cancelled.code = WEB_LOAD_CANCELLED;
+    reportFailure(cancelled, true, mainFrame());
+    return;
+  }
+  base::ErrorValue failure = chromium::loadError(errorText, url_);
+  if (isDownload) failure.userInfo["Download"] = "refused";
+  failMainFrame(failure, true);
+}
+
+}  // namespace platform

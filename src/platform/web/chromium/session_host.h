@@ -1,0 +1,35 @@
+// What a page needs of the browser it is open in, so that pages, tabs and
+// the favicon lookup can be driven by a stand-in in tests: commands, the
+// routing of a session's events to its client, refusing a credentials
+// request, and the private context pages open in.
+#pragma once
+
+#include <string>
+
+#include "platform/web/chromium/devtools_connection.h"
+
+namespace platform::chromium {
+
+// A page (or a tab on its way to blank) as the browser sees it.
+class BrowserClient {
+ public:
+  virtual ~BrowserClient() = default;
+  virtual void handleEvent(const std::string& method, const Json& params,
+                           const std::string& sessionId) = 0;
+  // Whether the frame belongs to this page.
+  virtual bool ownsFrame(const std::string& frameId) const = 0;
+  // A server asks for credentials for a request of this page.
+  virtual void handleAuthRequired(const std::string& requestId, const std::string& url) = 0;
+};
+
+class SessionHost : public CommandChannel {
+ public:
+  virtual void registerSession(const std::string& sessionId, BrowserClient* client) = 0;
+  virtual void unregisterSession(const std::string& sessionId) = 0;
+  // Refuses a credentials request (the request goes on without them).
+  virtual void cancelAuth(const std::string& requestId) = 0;
+  // The private (incognito) context the browser's pages open in.
+  virtual const std::string& browserContextId() const = 0;
+};
+
+}  // namespace platform::chromium

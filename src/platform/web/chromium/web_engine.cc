@@ -1,0 +1,257 @@
+#include "platform/web/chromium/web_engine.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+#include "base/environment_setting.h"
+#include "platform/system/run_loop.h"
+#include "platform/system/usable_cores.h"
+#include "platform/web/chromium/net_errors.h"
+
+namespace platform::chromium {
+
+namespace {
+
+// Pages loading at once, over all browsers. Eight gave the best time for 100
+// pages within the memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES
+// overrides.
+constexpr size_t DEFAULT_MAX_PAGES = 8;
+// Pages open at once (loading, or loaded and waiting for a delay or capture),
+// per page allowed to load. Pages that wait for a -d delay hold their slot for
+// that long; a low bound serialises such runs by batches (100 files with
+// -d 3: 20 s with 32 open pages, 10.7 s unbounded), a high one costs about
+// 12 MB per open page (bench/README.md). SNAPGLYPH_MAX_OPEN_PAGES overrides.
+constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
+// New browsers started in one run after the first ones, before the engine
+// gives up.
+constexpr int MAX_RESTARTS = 16;
+
+// MemAvailable of /proc/meminfo in bytes; 0 when unknown.
+uint64_t availableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return 0;
+}
+
+// An interrupted run still closes its browsers and removes the profiles.
+gboolean onTerminatingSignal(gpointer signalNumber) {
+  WebEngine::instance().shutdown();
+  std::_Exit(128 + GPOINTER_TO_INT(signalNumber));
+  return G_SOURCE_REMOVE;
+}
+
+void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
+  pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
+}
+
+}  // namespace
+
+size_t browserPoolSize() {
+  unsigned cores = usableCores();
+  uint64_t memory = availableMemory();
+  size_t fallback = cores >= 8 && (memory == 0 || memory >= (4ull << 30)) ? 2 : 1;
+  return base::countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
+}
+
+WebEngine& WebEngine::instance() {
+  static WebEngine* engine = new WebEngine;  // lives until the process ends
+  return *engine;
+}
+
+WebEngine::WebEngine() {
+  size_t browsers = browserPoolSize();
+  size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
+  maxPages_ = std::max<size_t>(1, (total + browsers - 1) / browsers);
+  maxOpenPages_ = base::countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
+                                             OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
+                  browsers;
+  maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
+  // How long one page may take to open, load and settle before it counts as
+  // failed; a capture of a page whose renderer is stuck never answers.
+  pageBounds_.loadSeconds =
+      base::positiveNumberFromEnvironment("SNAPGLYPH_PAGE_TIMEOUT").value_or(60);
+  pageBounds_.captureSeconds = std::min(pageBounds_.loadSeconds, 20.0);
+  for (size_t i = 0; i < browsers; ++i) slots_.push_back(std::make_unique<Slot>());
+}
+
+bool WebEngine::anyBrowserUsable() const {
+  for (const auto& slot : slots_)
+    if (slot->state != State::Stopped) return true;
+  return false;
+}
+
+WebEngine::Slot* WebEngine::slotOf(EnginePage* page) {
+  for (auto& slot : slots_)
+    if (std::find(slot->open.begin(), slot->open.end(), page) != slot->open.end())
+      return slot.get();
+  return nullptr;
+}
+
+void WebEngine::enqueue(EnginePage* page, bool again) {
+  if (again)
+    queue_.push_front(page);
+  else
+    queue_.push_back(page);
+  if (failed_) {
+    failQueuedPages();
+    return;
+  }
+  pump();
+}
+
+void WebEngine::loadFinished(EnginePage* page) {
+  if (Slot* slot = slotOf(page)) {
+    size_t before = slot->loading.size();
+    erase(slot->loading, page);
+    if (slot->loading.size() != before) pump();
+  }
+}
+
+void WebEngine::release(EnginePage* page) {
+  queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
+  if (Slot* slot = slotOf(page)) {
+    erase(slot->open, page);
+    erase(slot->loading, page);
+    if (slot->browser) slot->browser->detach(page);
+  }
+  pump();
+}
+
+void WebEngine::pump() {
+  if (failed_) return;
+  // Pages go to the ready browser with the most room; browsers are started
+  // as long as more pages wait than the running ones take.
+  while (!queue_.empty()) {
+    Slot* best = nullptr;
+    for (auto& slot : slots_) {
+      if (slot->state != State::Ready || slot->loading.size() >= maxPages_ ||
+          slot->open.size() >= maxOpenPages_)
+        continue;
+      if (!best || slot->loading.size() < best->loading.size()) best = slot.get();
+    }
+    if (!best) break;
+    EnginePage* page = queue_.front();
+    queue_.pop_front();
+    best->open.push_back(page);
+    best->loading.push_back(page);
+    best->browser->attach(page);
+    page->open(*best->browser, *best->tabs);
+  }
+  if (queue_.empty()) return;
+  size_t room = 0;  // pages the running and starting browsers take soon
+  for (auto& slot : slots_)
+    if (slot->state != State::Stopped)
+      room += maxPages_ - std::min(maxPages_, slot->loading.size());
+  for (auto& slot : slots_) {
+    if (queue_.size() <= room) break;
+    if (slot->state != State::Stopped || slot->gaveUp) continue;
+    startBrowser(*slot);
+    room += maxPages_;
+  }
+}
+
+void WebEngine::startBrowser(Slot& slot) {
+  slot.state = State::Starting;
+  static bool signalsInstalled = false;
+  if (!signalsInstalled) {
+    signalsInstalled = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+      g_unix_signal_add(sig, onTerminatingSignal, GINT_TO_POINTER(sig));
+  }
+  Slot* s = &slot;
+  slot.browser = std::make_unique<Browser>(Browser::Callbacks{
+      [this, s] { onBrowserReady(*s); },
+      [this, s](const std::string& reason, bool atStart) { onBrowserFailed(*s, reason, atStart); },
+      [this](const std::string& text) { note(text); }});
+  slot.tabs = std::make_unique<TabPool>(*slot.browser);
+  slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
+}
+
+void WebEngine::onBrowserReady(Slot& slot) {
+  slot.state = State::Ready;
+  everReady_ = true;
+  pump();
+}
+
+void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atStart) {
+  bool othersRun = false;
+  for (auto& other : slots_)
+    if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
+  if (failureReporter_)
+    failureReporter_(atStart && !everReady_ && !othersRun, reason, slot.browser->logTail());
+  // Nothing may use the old browser any more: its pages, its icon fetches.
+  std::vector<EnginePage*> lost = slot.open;
+  slot.open.clear();
+  slot.loading.clear();
+  faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
+  slot.tabs.reset();
+  slot.browser.reset();
+  slot.state = State::Stopped;
+  if ((atStart && !everReady_ && !othersRun) || restarts_ >= MAX_RESTARTS) {
+    failed_ = true;
+    failure_ = loadError(
+        WEB_ERROR_BROWSER_UNAVAILABLE,
+        everReady_ ? "The web browser quit and could not be started again (" + reason + ")"
+                   : "Cannot start the web browser (" + reason + ")",
+        "");
+  } else if (!atStart) {
+    note("the web browser quit (" + reason + "); starting a new one");
+    ++restarts_;
+  } else {
+    slot.gaveUp = true;  // one that cannot start while others run is not tried again
+    note("a further web browser cannot start (" + reason + ")");
+  }
+  if (failed_) {
+    for (EnginePage* page : lost) page->browserLost();
+    failQueuedPages();
+    return;
+  }
+  // Pages that try again only queue up meanwhile; then the pool refills.
+  for (EnginePage* page : lost) page->browserLost();
+  pump();
+}
+
+void WebEngine::failQueuedPages() {
+  // From the main loop, like every other callback; pages destroyed meanwhile
+  // have left the queue.
+  deferCall([this] {
+    while (failed_ && !queue_.empty()) {
+      EnginePage* page = queue_.front();
+      queue_.pop_front();
+      page->engineFailed(failure_);
+    }
+  });
+}
+
+void WebEngine::shutdown() {
+  std::vector<EnginePage*> pages(queue_.begin(), queue_.end());
+  queue_.clear();
+  for (auto& slot : slots_) {
+    pages.insert(pages.end(), slot->open.begin(), slot->open.end());
+    slot->open.clear();
+    slot->loading.clear();
+  }
+  for (EnginePage* page : pages) page->engineShutDown();
+  for (auto& slot : slots_) {
+    if (slot->browser) {
+      faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot->browser.get()));
+      slot->tabs.reset();
+      slot->browser->shutdown();
+    }
+    slot->browser.reset();
+    slot->state = State::Stopped;
+    slot->gaveUp = false;
+  }
+  failed_ = false;
+}
+
+}  // namespace platform::chromium

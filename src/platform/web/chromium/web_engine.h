@@ -1,0 +1,91 @@
+// The run's browser engine: a small pool of headless Chromium processes,
+// started as the pages need them, and the scheduling of pages onto them from
+// one shared queue. A browser's main thread is what limits a run (about
+// 60-80 ms of its time per page), so past one browser the pages spread over
+// several. Each browser loads at most its share of K pages at once
+// (SNAPGLYPH_MAX_PAGES) and keeps at most 8 times as many open
+// (SNAPGLYPH_MAX_OPEN_PAGES); a loaded page gives its loading slot back while
+// it waits for its capture or delay. When a browser quits during the run a
+// new one takes its place and every page that was open in it gets one more
+// try; the other browsers go on. The run's favicon cache lives here too.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error_value.h"
+#include "platform/web/chromium/browser.h"
+#include "platform/web/chromium/engine_page.h"
+#include "platform/web/chromium/favicon_cache.h"
+#include "platform/web/chromium/tab_pool.h"
+
+namespace platform::chromium {
+
+class WebEngine : public PageScheduler {
+ public:
+  static WebEngine& instance();
+
+  void enqueue(EnginePage* page, bool again = false) override;
+  void loadFinished(EnginePage* page) override;
+  void release(EnginePage* page) override;
+  FaviconCache& faviconCache() override { return faviconCache_; }
+  PageBounds pageBounds() const override { return pageBounds_; }
+
+  // Closes the browsers and removes their profiles; later pages start anew.
+  void shutdown();
+
+  // Told when no browser can be started (atStart) or one quits during the
+  // run, with the reason and the end of the browser's own output.
+  using FailureReporter =
+      std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>;
+  void setFailureReporter(FailureReporter reporter) { failureReporter_ = std::move(reporter); }
+  // Receives notes for verbose output (malformed browser messages, restarts).
+  void setNoteHandler(std::function<void(const std::string&)> handler) {
+    noteHandler_ = std::move(handler);
+  }
+  void note(const std::string& text) const {
+    if (noteHandler_) noteHandler_(text);
+  }
+
+ private:
+  enum class State { Stopped, Starting, Ready };
+  // One browser of the pool and the pages open in it.
+  struct Slot {
+    std::unique_ptr<Browser> browser;
+    std::unique_ptr<TabPool> tabs;  // of the browser, while it runs
+    State state = State::Stopped;
+    std::vector<EnginePage*> open;     // pages open in the browser
+    std::vector<EnginePage*> loading;  // the open pages still loading
+    bool gaveUp = false;               // could not start while others ran
+  };
+
+  WebEngine();
+  void startBrowser(Slot& slot);
+  void onBrowserReady(Slot& slot);
+  void onBrowserFailed(Slot& slot, const std::string& reason, bool atStart);
+  void failQueuedPages();
+  void pump();
+  Slot* slotOf(EnginePage* page);
+  bool anyBrowserUsable() const;
+
+  size_t maxPages_, maxOpenPages_;  // per browser
+  PageBounds pageBounds_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  int restarts_ = 0;
+  bool everReady_ = false;
+  bool failed_ = false;  // no browser can be had any more
+  std::deque<EnginePage*> queue_;
+  base::ErrorValue failure_;
+  FaviconCache faviconCache_;
+  FailureReporter failureReporter_;
+  std::function<void(const std::string&)> noteHandler_;
+};
+
+// Browsers of the pool: SNAPGLYPH_BROWSERS, else 2 on a machine with at
+// least 8 cores and 4 GB of memory free, 1 otherwise.
+size_t browserPoolSize();
+
+}  // namespace platform::chromium

@@ -1,0 +1,61 @@
+// The public face of a web view: every call goes to its page in the run's
+// engine.
+#include "platform/web/web_view.h"
+
+#include "platform/web/chromium/page.h"
+#include "platform/web/chromium/web_engine.h"
+
+namespace platform {
+
+using chromium::WebEngine;
+
+WebView::WebView() : WebView(WebEngine::instance()) {}
+WebView::WebView(chromium::PageScheduler& engine) : page_(std::make_unique<Page>(*this, engine)) {}
+WebView::~WebView() = default;
+void WebView::setFrame(Rect frame) {
+  page_->setFrame(frame);
+}
+Rect WebView::frame() const {
+  return page_->frame();
+}
+void WebView::setAllowsScrolling(bool) {}  // scroll bars are hidden by the browser flags
+void WebView::setDrawsBackground(bool) {}  // pages without a background get white
+void WebView::setFrameLoadDelegate(WebViewDelegate* d) {
+  page_->setFrameLoadDelegate(d);
+}
+void WebView::setResourceLoadDelegate(WebViewDelegate* d) {
+  page_->setResourceLoadDelegate(d);
+}
+void WebView::setPreferences(std::shared_ptr<WebPreferences> p) {
+  page_->setPreferences(std::move(p));
+}
+void WebView::setWantsIcon(bool wants) {
+  page_->setWantsIcon(wants);
+}
+void WebView::setCapturePixels(int side) {
+  page_->setCapturePixels(side);
+}
+void WebView::setMainFrameURL(const std::string& url) {
+  page_->load(url);
+}
+bool WebView::isLoading() const {
+  return page_->isLoading();
+}
+void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
+  page_->capture(std::move(done));
+}
+
+void shutdownWebEngine() {
+  WebEngine::instance().shutdown();
+}
+
+void setWebEngineFailureReporter(
+    std::function<void(bool, const std::string&, const std::string&)> reporter) {
+  WebEngine::instance().setFailureReporter(std::move(reporter));
+}
+
+void setWebEngineNoteHandler(std::function<void(const std::string&)> handler) {
+  WebEngine::instance().setNoteHandler(std::move(handler));
+}
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+// An off-screen web view: renders one page in a 700 x 700 area of the run's
+// browser engine (headless Chromium) and reports its progress to a delegate
+// through the callbacks below, always from the main loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/error_value.h"
+#include "platform/image/image.h"
+#include "platform/web/web_preferences.h"
+
+namespace platform {
+
+class WebView;
+namespace chromium {
+class PageScheduler;
+}
+
+// The frame a callback is about.
+struct WebFrame {
+  std::string frameId;
+  bool isMainFrame = false;
+};
+
+// Error code of a load that another load replaced; no failure.
+inline constexpr int WEB_LOAD_CANCELLED = -999;
+
+class AuthenticationChallenge;
+
+// The side that sent a challenge; answering through it decides the request.
+class AuthenticationChallengeSender {
+ public:
+  virtual ~AuthenticationChallengeSender() = default;
+  // Refuses the challenge: the request goes on without credentials.
+  virtual void cancelAuthenticationChallenge(AuthenticationChallenge& challenge) = 0;
+};
+
+// A server asking for credentials.
+class AuthenticationChallenge {
+ public:
+  AuthenticationChallenge(AuthenticationChallengeSender& sender, std::string requestId,
+                          std::string url)
+      : sender_(sender), requestId_(std::move(requestId)), url_(std::move(url)) {}
+  AuthenticationChallengeSender& sender() { return sender_; }
+  const std::string& requestId() const { return requestId_; }
+  const std::string& url() const { return url_; }
+  bool answered() const { return answered_; }
+  void markAnswered() { answered_ = true; }
+
+ private:
+  AuthenticationChallengeSender& sender_;
+  std::string requestId_, url_;
+  bool answered_ = false;
+};
+
+// Receives a web view's frame-load and resource-load callbacks.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual void webViewDidFinishLoadForFrame(WebView&, const WebFrame&) {}
+  virtual void webViewDidFailProvisionalLoad(WebView&, const base::ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidFailLoad(WebView&, const base::ErrorValue&, const WebFrame&) {}
+  virtual void webViewDidReceiveIcon(WebView&, const Image&, const WebFrame&) {}
+  virtual void webViewDidReceiveAuthenticationChallenge(WebView&, const std::string& /*resourceId*/,
+                                                        AuthenticationChallenge&) {}
+  // Asked after each callback: whether the delegate is finished with the
+  // view, so the engine may close the page and give its slot to another.
+  virtual bool webViewMayClose(WebView&) { return false; }
+  // The view has closed its page: no callback follows.
+  virtual void webViewDidClose(WebView&) {}
+};
+
+class WebView {
+ public:
+  // A view of the run's engine; tests give a scheduler of their own.
+  WebView();
+  explicit WebView(chromium::PageScheduler& engine);
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+  ~WebView();
+
+  // The page area; the engine lays pages out in 700 x 700.
+  void setFrame(Rect frame);
+  Rect frame() const;
+  // Scroll bars are always hidden and the background always painted in this
+  // engine; the calls are kept for the callers' sake.
+  void setAllowsScrolling(bool allows);
+  void setDrawsBackground(bool draws);
+  void setFrameLoadDelegate(WebViewDelegate* delegate);
+  void setResourceLoadDelegate(WebViewDelegate* delegate);
+  void setPreferences(std::shared_ptr<WebPreferences> preferences);
+  // Whether icons are wanted at all: without, the view does not wait for one.
+  void setWantsIcon(bool wants);
+  // The side in pixels of the square captures are rendered at (the view's
+  // own width when not set): a capture that is drawn smaller is made smaller.
+  void setCapturePixels(int side);
+
+  // Starts loading the URL text into the main frame; returns at once.
+  void setMainFrameURL(const std::string& url);
+
+  // True while the page or any of its frames is still loading.
+  bool isLoading() const;
+
+  // Renders what the view currently shows into an image; the callback runs
+  // from the main loop, with absent and the reason when the page cannot be
+  // captured (closed, gone, or no answer within the capture's time limit).
+  using CaptureHandler =
+      std::function<void(std::optional<Image> capture, const base::ErrorValue& error)>;
+  void cacheDisplayInRect(Rect rect, CaptureHandler done);
+
+  // The engine's side of the view.
+  class Page;
+  Page& page() { return *page_; }
+
+ private:
+  std::unique_ptr<Page> page_;
+};
+
+// Ends the run's browser: closes it, waits briefly, removes its profile.
+// Safe to call when none was started.
+void shutdownWebEngine();
+
+// Called once when the browser cannot be started (atStart) or quits during
+// the run, with the reason and the end of the browser's own output.
+void setWebEngineFailureReporter(
+    std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>
+        reporter);
+
+// Receives the engine's notes for verbose output (a browser message that was
+// dropped as malformed, a browser started again after it quit).
+void setWebEngineNoteHandler(std::function<void(const std::string& note)> handler);
+
+}  // namespace platform

@@ -1,0 +1,371 @@
+// One page of the web engine against scripted browser answers: how it opens,
+// when it counts as loaded, what its delegate hears, and what a lost
+// browser, a replaced navigation, a late capture, the deadline, a dialog and
+// a credentials request do to it.
+#include "platform/web/chromium/page.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/chromium/net_errors.h"
+#include "support/eventually.h"
+#include "support/scripted_host.h"
+#include "support/test_server.h"
+
+using platform::WebFrame;
+using platform::WebView;
+using platform::chromium::EnginePage;
+using platform::chromium::FaviconCache;
+using platform::chromium::Json;
+using platform::chromium::PageBounds;
+using platform::chromium::TabPool;
+
+namespace {
+
+// The engine's side, as the test plays it: pages that ask for a slot wait
+// in queued until the test opens them.
+class ScriptedScheduler : public platform::chromium::PageScheduler {
+ public:
+  void enqueue(EnginePage* page, bool again) override {
+    if (again)
+      queued.push_front(page);
+    else
+      queued.push_back(page);
+  }
+  void loadFinished(EnginePage*) override { ++loadsFinished; }
+  void release(EnginePage*) override { ++released; }
+  FaviconCache& faviconCache() override { return cache; }
+  PageBounds pageBounds() const override { return bounds; }
+
+  std::deque<EnginePage*> queued;
+  int loadsFinished = 0, released = 0;
+  FaviconCache cache;
+  PageBounds bounds{60, 20};
+};
+
+// What the view's delegate heard, one line a callback.
+class RecordingDelegate : public platform::WebViewDelegate {
+ public:
+  void webViewDidFinishLoadForFrame(WebView&, const WebFrame& frame) override {
+    heard.push_back(frame.isMainFrame ? "finish" : "finish frame " + frame.frameId);
+  }
+  void webViewDidFailProvisionalLoad(WebView&, const base::ErrorValue& error,
+                                     const WebFrame&) override {
+    heard.push_back("fail provisional " + std::to_string(error.code));
+  }
+  void webViewDidFailLoad(WebView&, const base::ErrorValue& error, const WebFrame&) override {
+    heard.push_back("fail " + std::to_string(error.code));
+  }
+  void webViewDidReceiveIcon(WebView&, const platform::Image&, const WebFrame&) override {
+    heard.push_back("icon");
+  }
+  void webViewDidReceiveAuthenticationChallenge(WebView&, const std::string&,
+                                                platform::AuthenticationChallenge& c) override {
+    heard.push_back("credentials for " + c.url());
+  }
+  bool webViewMayClose(WebView&) override { return mayClose; }
+  void webViewDidClose(WebView&) override { heard.push_back("closed"); }
+
+  std::vector<std::string> heard;
+  bool mayClose = false;
+};
+
+struct Capture {
+  bool done = false;
+  std::optional<platform::Image> image;
+  base::ErrorValue error;
+};
+
+// A page of one view, its browser and its tabs.
+struct PageUnderTest {
+  explicit PageUnderTest(bool wantsIcon = false)
+      : viewOwner(std::make_unique<WebView>(scheduler)), view(*viewOwner) {
+    view.setFrameLoadDelegate(&delegate);
+    view.setResourceLoadDelegate(&delegate);
+    view.setWantsIcon(wantsIcon);
+    view.setCapturePixels(320);
+  }
+  // The view goes first, and with it the page's timers.
+  ~PageUnderTest() {
+    viewOwner.reset();
+    tabs.clear();
+    while (platform::runMainLoopSlice(0.01)) {
+    }
+  }
+
+  // Asks for the URL and opens the page in host, in a new tab T<n> with
+  // session S<n>, up to its navigation.
+  void openIn(ScriptedHost& host, int n) {
+    ASSERT_FALSE(scheduler.queued.empty());
+    EnginePage* page = scheduler.queued.front();
+    scheduler.queued.pop_front();
+    page->open(host, &host == &this->host ? tabs : otherTabs(host));
+    Json create = host.answer("Target.createTarget", {{"targetId", "T" + std::to_string(n)}});
+    EXPECT_EQ(create["browserContextId"], host.contextId);
+    host.answer("Target.attachToTarget", {{"sessionId", "S" + std::to_string(n)}});
+    host.answer("Runtime.runIfWaitingForDebugger");
+    ASSERT_TRUE(host.wasSent("Page.navigate"));
+  }
+  TabPool& otherTabs(ScriptedHost& other) {
+    if (!other2) other2 = std::make_unique<TabPool>(other);
+    return *other2;
+  }
+  // The main frame T<n> loads a document of origin and stops.
+  static void loadDocument(ScriptedHost& host, int n, const std::string& origin = "http://a.test") {
+    std::string frame = "T" + std::to_string(n), session = "S" + std::to_string(n);
+    host.event(session, "Page.frameStartedLoading", {{"frameId", frame}});
+    host.event(session, "Page.frameNavigated",
+               {{"frame", {{"id", frame}, {"securityOrigin", origin}}}});
+    host.event(session, "Page.frameStoppedLoading", {{"frameId", frame}});
+  }
+  void startCapture() {
+    view.cacheDisplayInRect({0, 0, 700, 700}, [this](std::optional<platform::Image> image,
+                                                     const base::ErrorValue& error) {
+      capture.done = true;
+      capture.image = std::move(image);
+      capture.error = error;
+    });
+  }
+  // Answers the capture's two commands; the image arrives from the main loop.
+  void answerCapture(ScriptedHost& host, double scrolledTo = 0) {
+    host.answer("Page.getLayoutMetrics",
+                {{"cssVisualViewport", {{"pageX", 0}, {"pageY", scrolledTo}}}});
+    Json shot = host.answer("Page.captureScreenshot",
+                            {{"data", *base64Encoding(ByteBuffer(red.begin(), red.end()))}});
+    EXPECT_EQ(shot["clip"]["y"], scrolledTo);
+    EXPECT_DOUBLE_EQ(shot["clip"]["scale"].get<double>(), 320.0 / 700);
+  }
+  bool waitFor(const std::function<bool()>& holds) {
+    return eventually([&] {
+      platform::runMainLoopSlice(0.01);
+      return holds();
+    });
+  }
+  WebView::Page& page() { return view.page(); }
+
+  ScriptedScheduler scheduler;
+  ScriptedHost host;
+  TabPool tabs{host};
+  std::unique_ptr<TabPool> other2;
+  RecordingDelegate delegate;
+  std::unique_ptr<WebView> viewOwner;
+  WebView& view;
+  Capture capture;
+  std::string red = solidPng(320, 320, 255, 0, 0);
+};
+
+using Heard = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Page, OpensInANewTabLoadsAndGivesItsTabBackOnceCaptured) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  EXPECT_TRUE(t.view.isLoading());
+  t.openIn(t.host, 1);
+  EXPECT_EQ(t.host.answer("Page.navigate")["url"], "http://a.test/");
+  EXPECT_EQ(t.host.sessions.at("S1"), &t.page());
+  EXPECT_TRUE(t.view.isLoading());
+
+  // A frame of the page finishing is told; the page finishes when every
+  // frame has stopped.
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "F2"}});
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "F3"}});
+  t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "F2"}});
+  t.host.event("S1", "Page.frameNavigated",
+               {{"frame", {{"id", "T1"}, {"securityOrigin", "http://a.test"}}}});
+  t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+  EXPECT_EQ(t.delegate.heard, Heard{"finish frame F2"});
+  EXPECT_TRUE(t.view.isLoading());
+  t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "F3"}});
+  EXPECT_EQ(t.delegate.heard, (Heard{"finish frame F2", "finish"}));
+  EXPECT_FALSE(t.view.isLoading());
+  EXPECT_EQ(t.scheduler.loadsFinished, 1);
+
+  // Once captured, the delegate lets it go: the tab is kept, after what the
+  // page stored for its origin is cleared.
+  t.delegate.mayClose = true;
+  t.startCapture();
+  t.answerCapture(t.host);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  ASSERT_TRUE(t.capture.image);
+  EXPECT_EQ(t.capture.image->width(), 320);
+  EXPECT_EQ(t.delegate.heard.back(), "closed");
+  EXPECT_EQ(t.scheduler.released, 1);
+  EXPECT_FALSE(t.host.wasSent("Target.closeTarget"));
+  Json cleared = t.host.answer("Storage.clearDataForOrigin");
+  EXPECT_EQ(cleared["origin"], "http://a.test");
+  EXPECT_EQ(t.host.answer("Page.navigate")["url"], "about:blank");
+}
+
+TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
+  PageUnderTest t;
+  ScriptedHost second;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+  t.startCapture();
+
+  t.page().browserLost();
+  ASSERT_EQ(t.scheduler.queued.size(), 1u);  // asks for a slot again, at the front
+  EXPECT_TRUE(t.view.isLoading());
+  EXPECT_TRUE(t.delegate.heard.empty());
+  // What the old browser still answers changes nothing.
+  t.host.answer("Page.navigate", {{"errorText", "net::ERR_CONNECTION_REFUSED"}});
+  EXPECT_TRUE(t.delegate.heard.empty());
+
+  // The new browser loads it; the capture asked meanwhile is served there.
+  t.openIn(second, 7);
+  PageUnderTest::loadDocument(second, 7);
+  EXPECT_EQ(t.delegate.heard, Heard{"finish"});
+  t.answerCapture(second, 40);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  EXPECT_TRUE(t.capture.image);
+
+  // A second loss is the end of it.
+  t.page().browserLost();
+  EXPECT_TRUE(t.scheduler.queued.empty());
+  // The page closes, then tells why.
+  EXPECT_EQ(t.delegate.heard,
+            (Heard{"finish", "closed",
+                   "fail " + std::to_string(platform::chromium::WEB_ERROR_BROWSER_QUIT_TWICE)}));
+}
+
+TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
+  const int cancelled = platform::WEB_LOAD_CANCELLED;
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedHost&)> replace;
+  };
+  const Case cases[] = {
+      {"told by the navigation's answer",
+       [](ScriptedHost& h) {
+         h.answer("Page.navigate", {{"errorText", "net::ERR_ABORTED"}});
+       }},
+      {"told by the document request",
+       [](ScriptedHost& h) {
+         h.event("S1", "Network.requestWillBeSent",
+                 {{"requestId", "R1"},
+                  {"type", "Document"},
+                  {"frameId", "T1"},
+                  {"request", {{"url", "http://a.test/"}}}});
+         h.event("S1", "Network.loadingFailed",
+                 {{"requestId", "R1"}, {"errorText", "net::ERR_ABORTED"}, {"canceled", true}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageUnderTest t;
+    t.view.setMainFrameURL("http://a.test/");
+    t.openIn(t.host, 1);
+    t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+    c.replace(t.host);
+    EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
+    EXPECT_TRUE(t.view.isLoading());
+    // The navigation that replaced it decides.
+    t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+    EXPECT_EQ(t.delegate.heard.back(), "finish");
+  }
+
+  // A failed document request of the main frame fails the page; one of
+  // another frame is that frame's failure.
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  for (auto [id, frame] : {std::pair{"R2", "F9"}, std::pair{"R1", "T1"}})
+    t.host.event("S1", "Network.requestWillBeSent",
+                 {{"requestId", id},
+                  {"type", "Document"},
+                  {"frameId", frame},
+                  {"request", {{"url", "http://a.test/"}}}});
+  t.host.event("S1", "Network.requestWillBeSent",
+               {{"requestId", "R3"}, {"type", "Image"}, {"frameId", "T1"}});
+  for (const char* id : {"R3", "R2", "R1"})
+    t.host.event("S1", "Network.loadingFailed",
+                 {{"requestId", id}, {"errorText", "net::ERR_NAME_NOT_RESOLVED"}});
+  int code = platform::chromium::netErrorCode("net::ERR_NAME_NOT_RESOLVED");
+  EXPECT_EQ(t.delegate.heard,
+            (Heard{"fail " + std::to_string(code), "fail provisional " + std::to_string(code)}));
+  EXPECT_FALSE(t.view.isLoading());
+}
+
+TEST(Page, ACaptureAskedWhileANewDocumentLoadsIsAskedOfThatDocument) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  PageUnderTest::loadDocument(t.host, 1);
+  t.startCapture();
+  ASSERT_TRUE(t.host.wasSent("Page.getLayoutMetrics"));
+
+  // A script navigates away: the capture on its way is void, and none is
+  // asked while the new document loads.
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+  t.host.answer("Page.getLayoutMetrics", {{"cssVisualViewport", {{"pageX", 0}, {"pageY", 0}}}});
+  EXPECT_FALSE(t.host.wasSent("Page.captureScreenshot"));
+  EXPECT_FALSE(t.host.wasSent("Page.getLayoutMetrics"));
+
+  t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+  t.answerCapture(t.host, 1200);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  EXPECT_TRUE(t.capture.image);
+  EXPECT_EQ(t.delegate.heard, Heard{"finish"});  // the finish is told once
+}
+
+TEST(Page, TheDeadlineSettlesAPageWhoseIconIsLateAndFailsOneStillLoading) {
+  {
+    // Loaded; the icon lookup never hears back.
+    PageUnderTest t(/*wantsIcon=*/true);
+    t.scheduler.bounds.loadSeconds = 0.05;
+    t.view.setMainFrameURL("http://a.test/");
+    t.openIn(t.host, 1);
+    PageUnderTest::loadDocument(t.host, 1);
+    EXPECT_TRUE(t.host.wasSent("DOM.getDocument"));
+    EXPECT_TRUE(t.view.isLoading());
+    ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
+    EXPECT_EQ(t.delegate.heard, Heard{"finish"});
+    EXPECT_FALSE(t.view.isLoading());
+  }
+  {
+    // Still loading: a time-out, and its tab is not kept.
+    PageUnderTest t;
+    t.scheduler.bounds.loadSeconds = 0.05;
+    t.delegate.mayClose = true;
+    t.view.setMainFrameURL("http://a.test/");
+    t.openIn(t.host, 1);
+    t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+    ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
+    EXPECT_EQ(
+        t.delegate.heard,
+        (Heard{"fail " + std::to_string(platform::chromium::netErrorCode("net::ERR_TIMED_OUT")),
+               "closed"}));
+    EXPECT_EQ(t.host.answer("Target.closeTarget")["targetId"], "T1");
+  }
+}
+
+TEST(Page, DialogsAreDismissedAndCredentialsRefused) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  t.host.event("S1", "Page.javascriptDialogOpening", {{"type", "alert"}});
+  Json answer = t.host.answer("Page.handleJavaScriptDialog");
+  EXPECT_EQ(answer["accept"], false);
+
+  // Frames of the page, also those in a process of their own, are its own;
+  // a credentials request for one reaches the delegate and is refused.
+  t.host.event("S1", "Page.frameAttached", {{"frameId", "F2"}});
+  t.host.event("S1", "Target.attachedToTarget",
+               {{"sessionId", "S1b"}, {"targetInfo", {{"targetId", "F3"}, {"type", "iframe"}}}});
+  EXPECT_EQ(t.host.sessions.at("S1b"), &t.page());
+  for (const char* frame : {"T1", "F2", "F3"}) EXPECT_TRUE(t.page().ownsFrame(frame)) << frame;
+  EXPECT_FALSE(t.page().ownsFrame("F4"));
+  EXPECT_FALSE(t.page().ownsFrame(""));
+  t.page().handleAuthRequired("R1", "http://a.test/private");
+  EXPECT_EQ(t.delegate.heard, Heard{"credentials for http://a.test/private"});
+  EXPECT_EQ(t.host.cancelledAuth, std::vector<std::string>{"R1"});
+}
