@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
   std::vector<double> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atof(argv[i]));
   if (sizes.empty()) sizes = {0.25, 0.5, 1, 2, 4};
-  SgrConverter converter;
+  text::SgrConverter converter;
   for (double mb : sizes) {
     std::string html = notesOfSize(static_cast<size_t>(mb * 1024 * 1024));
     auto start = std::chrono::steady_clock::now();
-    std::string text = releaseNotesTerminalText(html, converter);
+    std::string text = update::releaseNotesTerminalText(html, converter);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("mb=%.2f seconds=%.3f output_mb=%.2f\n", mb, seconds,

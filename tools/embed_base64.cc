@@ -1,5 +1,5 @@
 // Build tool: writes a C++ source file defining a char array that holds the
-// Base64 text of a file.  Usage: embed_base64 <input> <symbol> <output.cc>
+// Base64 text of a file.  Usage: embed_base64 <input> [namespace::]<symbol> <output.cc>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,10 +20,18 @@ int main(int argc, char** argv) {
   auto text = base64Encoding(bytes);
   if (!text) return 1;
   std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+  // A symbol may name its namespace: "iconify::imgBase64".
+  std::string symbol = argv[2], space;
+  if (size_t colons = symbol.rfind("::"); colons != std::string::npos) {
+    space = symbol.substr(0, colons);
+    symbol = symbol.substr(colons + 2);
+  }
   out << "// Generated from " << argv[1] << " by embed_base64; do not edit.\n";
-  out << "extern const char " << argv[2] << "[];\n";
-  out << "const char " << argv[2] << "[] =\n";
+  if (!space.empty()) out << "namespace " << space << " {\n";
+  out << "extern const char " << symbol << "[];\n";
+  out << "const char " << symbol << "[] =\n";
   for (size_t i = 0; i < text->size(); i += 100) out << "    \"" << text->substr(i, 100) << "\"\n";
   out << "    ;\n";
+  if (!space.empty()) out << "}  // namespace " << space << "\n";
   return out ? 0 : 1;
 }

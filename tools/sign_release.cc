@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   name = name.substr(name.rfind('/') + 1);
   ByteBuffer signature(crypto_sign_BYTES);
   std::string reason;
-  bool signedIt = signArchive(name, argv[3], secret->data(), signature.data(), &reason);
+  bool signedIt = update::signArchive(name, argv[3], secret->data(), signature.data(), &reason);
   sodium_memzero(secret->data(), secret->size());
   if (!signedIt) {
     std::cerr << "snapglyph-sign: " << reason << "\n";

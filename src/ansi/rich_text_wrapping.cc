@@ -2,6 +2,8 @@
 
 #include "base/str_concat.h"
 
+namespace text {
+
 using platform::AttributedString;
 using platform::TextRange;
 
@@ -93,3 +95,5 @@ void wordWrapMutableAttrStr(AttributedString* text, unsigned width) {
   result.appendSubstring(source, TextRange{copied, n - copied});
   *text = std::move(result);
 }
+
+}  // namespace text

@@ -6,6 +6,8 @@
 
 #include "platform/rich_text/attributed_string.h"
 
+namespace text {
+
 // Replaces every occurrence of search in text by replacement, left to right,
 // never searching inserted text again. Does nothing when any argument is absent
 // (a null pointer or an absent search) or the search text is empty.
@@ -19,3 +21,5 @@ void replaceInMutableAttrStr(platform::AttributedString* text,
 // overflows), and continuation lines are indented as wide as the paragraph's
 // prefix of leading spaces and bullets. Inserted text carries no attributes.
 void wordWrapMutableAttrStr(platform::AttributedString* text, unsigned width);
+
+}  // namespace text

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace text {
+
 using platform::Color;
 
 namespace {
@@ -170,3 +172,5 @@ long SgrConverter::closestSGRCodeForColor(const std::optional<Color>& color,
   }
   return best;
 }
+
+}  // namespace text

@@ -12,6 +12,8 @@
 
 #include "platform/rich_text/attributed_string.h"
 
+namespace text {
+
 // One SGR code and where it stands in the text without escape sequences.
 struct CodeAndLocation {
   uint32_t code = 0;
@@ -84,3 +86,5 @@ class SgrConverter {
   std::shared_ptr<AnsiColorMap> ansiColors_;
   platform::Color defaultStringColor_;
 };
+
+}  // namespace text

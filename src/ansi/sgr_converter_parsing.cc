@@ -3,6 +3,8 @@
 // clean text.
 #include "ansi/sgr_converter.h"
 
+namespace text {
+
 using platform::AttributeKey;
 using platform::TextRange;
 
@@ -114,3 +116,5 @@ std::optional<platform::AttributedString> SgrConverter::attributedStringWithANSI
     result.addAttribute(run.attributeName, run.attributeValue, run.range);
   return result;
 }
+
+}  // namespace text

@@ -6,6 +6,8 @@
 #include "ansi/sgr_converter.h"
 #include "base/utf16.h"
 
+namespace text {
+
 using platform::AttributeKey;
 using platform::TextRange;
 
@@ -72,3 +74,5 @@ std::u16string SgrConverter::ansiEscapedStringWithCodesAndLocations(
   if (pos < clean.size()) out.append(clean, pos, std::u16string::npos);
   return out;
 }
+
+}  // namespace text

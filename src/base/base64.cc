@@ -1,7 +1,6 @@
 #include "base/base64.h"
 
 #include <array>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -9,18 +8,24 @@ namespace {
 constexpr char encodingTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint8_t NOT_IN_ALPHABET = 127;
 
-// Built on the first decoding of a non-empty text and kept for the process.
-std::unique_ptr<std::array<uint8_t, 256>> decodingTable;
+// Made at compile time: decoders run on several threads at once.
+constexpr std::array<uint8_t, 256> decodingTable = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(NOT_IN_ALPHABET);
+  for (uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(encodingTable[i])] = i;
+  return table;
+}();
 
 bool isBase64Space(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void buildDecodingTable() {
-  auto table = std::make_unique<std::array<uint8_t, 256>>();
-  table->fill(NOT_IN_ALPHABET);
-  for (uint8_t i = 0; i < 64; ++i) (*table)[static_cast<unsigned char>(encodingTable[i])] = i;
-  decodingTable = std::move(table);
+// Appends the bytes of one group of count (2 to 4) symbols.
+template <typename Out>
+void appendGroup(Out& out, const uint8_t* group, int count) {
+  out.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
+  if (count >= 3) out.push_back(static_cast<uint8_t>((group[1] << 4) | (group[2] >> 2)));
+  if (count == 4) out.push_back(static_cast<uint8_t>((group[2] << 6) | group[3]));
 }
 
 }  // namespace
@@ -28,11 +33,10 @@ void buildDecodingTable() {
 std::optional<ByteBuffer> dataWithBase64EncodedString(const std::optional<std::string>& text) {
   if (!text) throw std::invalid_argument("");
   if (text->empty()) return ByteBuffer{};
-  if (!decodingTable) buildDecodingTable();
   for (unsigned char c : *text)
     if (c > 0x7F) return std::nullopt;
 
-  const auto& table = *decodingTable;
+  const auto& table = decodingTable;
   ByteBuffer out;
   out.reserve((text->size() + 3) / 4 * 3);
   const char* p = text->c_str();  // a NUL inside the text ends the input, as at its end
@@ -54,11 +58,27 @@ std::optional<ByteBuffer> dataWithBase64EncodedString(const std::optional<std::s
     }
     if (count == 0) break;
     if (count == 1) return std::nullopt;
-    out.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
-    if (count >= 3) out.push_back(static_cast<uint8_t>((group[1] << 4) | (group[2] >> 2)));
-    if (count == 4) out.push_back(static_cast<uint8_t>((group[2] << 6) | group[3]));
+    appendGroup(out, group, count);
   }
   out.shrink_to_fit();
+  return out;
+}
+
+std::string decodeBase64Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  uint8_t group[4];
+  int count = 0;
+  for (unsigned char c : text) {
+    uint8_t value = decodingTable[c];
+    if (value == NOT_IN_ALPHABET) continue;
+    group[count++] = value;
+    if (count == 4) {
+      appendGroup(out, group, 4);
+      count = 0;
+    }
+  }
+  if (count >= 2) appendGroup(out, group, count);
   return out;
 }
 

@@ -1,9 +1,11 @@
-// Base64 codec for the built-in base icon (standard alphabet, "=" padding).
+// Base64 codec (standard alphabet, "=" padding): the built-in base icon and
+// the signatures read strictly, the browser's screenshots and bodies leniently.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ByteBuffer = std::vector<uint8_t>;
@@ -16,3 +18,8 @@ std::optional<ByteBuffer> dataWithBase64EncodedString(const std::optional<std::s
 
 // Standard Base64 of the bytes, padded with "=", without line breaks.
 std::optional<std::string> base64Encoding(const ByteBuffer& bytes);
+
+// The bytes of base64 text read leniently (as the browser sends screenshots
+// and bodies, and data: URLs hold them): every character outside the
+// alphabet, "=" among them, is skipped; a last lone symbol is dropped.
+std::string decodeBase64Text(std::string_view text);

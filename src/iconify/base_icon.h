@@ -2,4 +2,8 @@
 // (resources/base-icon.png), generated into the build from that file.
 #pragma once
 
+namespace iconify {
+
 extern const char imgBase64[];
+
+}  // namespace iconify

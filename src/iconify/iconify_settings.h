@@ -8,6 +8,8 @@
 #include "platform/image/image.h"
 #include "platform/web/web_preferences.h"
 
+namespace iconify {
+
 // Seconds to wait after a page has loaded before it is captured; 0 = at once.
 extern double screenshotDelaySec;
 
@@ -16,3 +18,5 @@ extern std::shared_ptr<platform::WebPreferences> webViewPrefs;
 
 // The decoded built-in base icon; present only while workers run.
 extern std::optional<platform::Image> baseIconImage;
+
+}  // namespace iconify

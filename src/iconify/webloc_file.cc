@@ -3,6 +3,8 @@
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/plist/property_list.h"
 
+namespace iconify {
+
 std::optional<std::string> getURLOfWeblocFile(const std::string& path, std::string* reason) {
   if (auto list = platform::dictionaryWithContentsOfFile(path, reason)) {
     if (auto url = list->root().objectForKey("URL").stringValue()) return url;
@@ -16,3 +18,5 @@ std::optional<std::string> getURLOfWeblocFile(const std::string& path, std::stri
 bool fileHasCustomIcon(const std::string& path) {
   return platform::fileHasCustomIconAttribute(path);
 }
+
+}  // namespace iconify

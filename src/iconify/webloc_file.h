@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace iconify {
+
 // The web address under the key "URL" of the file's property list (XML or
 // binary, root a dictionary), unchanged; absent when the file yields none,
 // with the reason (for people) in *reason when given.
@@ -15,3 +17,5 @@ std::optional<std::string> getURLOfWeblocFile(const std::string& path,
 // had its path before, and not before the file was changed); false when that
 // cannot be read.
 bool fileHasCustomIcon(const std::string& path);
+
+}  // namespace iconify

@@ -6,6 +6,8 @@
 #include "iconify/webloc_file.h"
 #include "platform/net/url.h"
 
+namespace iconify {
+
 namespace {
 constexpr int CAPTURE_DRAWN_SIDE = 320;
 }
@@ -135,3 +137,5 @@ std::optional<std::string> WeblocIconifier::pathFromSavedAlias() {
   if (changed) VerbosePrintf(" -> file had moved: %@\n", *path);
   return path;
 }
+
+}  // namespace iconify

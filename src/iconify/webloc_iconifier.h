@@ -14,20 +14,16 @@
 #include "platform/system/run_loop.h"
 #include "platform/web/web_view.h"
 
+namespace iconify {
+
 class WeblocIconifier : public platform::WebViewDelegate {
  public:
   WeblocIconifier() = default;
   WeblocIconifier(const WeblocIconifier&) = delete;
   WeblocIconifier& operator=(const WeblocIconifier&) = delete;
 
-  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
-  void setWebView(std::shared_ptr<platform::WebView> view) { webView_ = std::move(view); }
   const std::optional<std::string>& weblocFilePath() const { return weblocFilePath_; }
   void setWeblocFilePath(const std::optional<std::string>& path) { weblocFilePath_ = path; }
-  const std::optional<std::string>& weblocURL() const { return weblocURL_; }
-  void setWeblocURL(const std::optional<std::string>& url) { weblocURL_ = url; }
-  const std::optional<platform::Image>& favicon() const { return favicon_; }
-  void setFavicon(const platform::Image* icon);
 
   bool doneIconizing() const { return doneIconizing_; }
   // Whether an icon was set (for the run's summary).
@@ -39,15 +35,6 @@ class WeblocIconifier : public platform::WebViewDelegate {
 
   // Reads the URL and requests the page; returns at once.
   void startLoadingWithFavicon(bool loadFavicon);
-
-  // Used by the composition.
-  void setSelfAsDone();
-  std::optional<std::string> pathFromSavedAlias();
-  void setDoneIconizing() { doneIconizing_ = true; }
-
-  // Captures the view, composes the icon and sets it on the file (or on the
-  // file found in its place); ends the worker.
-  void drawAndSetIcon();
 
   // platform::WebViewDelegate
   void webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) override;
@@ -63,6 +50,13 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void webViewDidClose(platform::WebView&) override;
 
  private:
+  void setWeblocURL(const std::optional<std::string>& url) { weblocURL_ = url; }
+  void setFavicon(const platform::Image* icon);
+  void setSelfAsDone();
+  std::optional<std::string> pathFromSavedAlias();
+  // Captures the view, composes the icon and sets it on the file (or on the
+  // file found in its place); ends the worker.
+  void drawAndSetIcon();
   void doneLoading();
   // weblocURL for messages: a password in it is shown as "***".
   std::optional<std::string> displayedURL() const;
@@ -91,3 +85,5 @@ class WeblocIconifier : public platform::WebViewDelegate {
   int capturesInFlight_ = 0;  // captures still to come
   int storesInFlight_ = 0;    // compositions on their way to the icon store
 };
+
+}  // namespace iconify

@@ -10,6 +10,8 @@
 #include "platform/system/background_work.h"
 #include "platform/system/file_system.h"
 
+namespace iconify {
+
 namespace {
 
 // Where the two drawings land on the 512 x 512 icon, in drawing coordinates
@@ -144,3 +146,5 @@ void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bo
         "installed).\n");
   }
 }
+
+}  // namespace iconify

@@ -7,6 +7,8 @@
 
 #include "platform/plist/property_list.h"
 
+namespace agents {
+
 inline constexpr const char* LAUNCH_AGENT_LABEL_PREFIX = "org.dravik.snapGlyph.";
 inline constexpr const char* LAUNCH_AGENTS_FOLDER = "~/Library/LaunchAgents";
 
@@ -34,3 +36,5 @@ void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>&
 
 // Prints each watched path of the tool's agents on its own line.
 void printLaunchAgentWatchPaths();
+
+}  // namespace agents

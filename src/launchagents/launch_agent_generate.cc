@@ -17,6 +17,8 @@
 #include "platform/system/executable_path.h"
 #include "platform/system/file_system.h"
 
+namespace agents {
+
 namespace {
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -194,3 +196,5 @@ bool generateLaunchAgent(const std::string& path) {
   Printf("The launch agent has been successfully loaded.\n");
   return true;
 }
+
+}  // namespace agents

@@ -3,6 +3,8 @@
 #include "launchagents/launch_agent.h"
 #include "platform/system/file_system.h"
 
+namespace agents {
+
 void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>& callback) {
   std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);
   auto names = platform::contentsOfDirectory(folder);
@@ -33,3 +35,5 @@ void printLaunchAgentWatchPaths() {
       Printf("%@\n", path.description());
   });
 }
+
+}  // namespace agents

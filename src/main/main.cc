@@ -1,5 +1,5 @@
 #include "main/snap_glyph.h"
 
 int main(int argc, char** argv) {
-  return snapGlyphMain(argc, argv);
+  return app::snapGlyphMain(argc, argv);
 }

@@ -7,6 +7,8 @@
 
 #include "base/path.h"
 
+namespace app {
+
 namespace {
 
 // The decimal number at the start of the text, with "." as the separator
@@ -79,3 +81,5 @@ RunOptions scanArguments(const std::vector<std::string>& arguments) {
   }
   return options;
 }
+
+}  // namespace app

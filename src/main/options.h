@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 struct RunOptions {
   bool firstArgumentIsUpdate = false;  // "-u" counts only as the first argument
   bool listAgents = false;             // -w
@@ -27,3 +29,5 @@ RunOptions scanArguments(const std::vector<std::string>& arguments);
 // or the text is not UTF-8), truncated toward zero, made non-negative; a value
 // outside the signed 32-bit range gives 0.
 double delaySecondsFromText(const std::string& text);
+
+}  // namespace app

@@ -5,6 +5,8 @@
 
 #include "base/write_all.h"
 
+namespace app {
+
 namespace {
 
 constexpr const char* ERASE_LINE = "\r\x1b[K";
@@ -78,3 +80,5 @@ void ProgressLine::finish(size_t iconsSet, size_t failed, size_t skipped) {
                         " failed, " + std::to_string(skipped) + " skipped\n");
   onTerminal_ = false;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 
 #include "base/console.h"
 
+namespace app {
+
 class ProgressLine : public ConsoleStatusLine {
  public:
   // Shown only when standard error is a terminal.
@@ -36,3 +38,5 @@ class ProgressLine : public ConsoleStatusLine {
   size_t done_ = 0, failed_ = 0, workers_ = 0;
   std::string loading_, drawn_;
 };
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "iconify/iconify_settings.h"
 #include "platform/system/file_system.h"
 
+namespace app {
+
 bool validateIconifyPath(const std::string& path, bool* isDirectory) {
   if (platform::fileExistsAtPath(path, isDirectory)) return true;
   PrintfErr("Error: provided path does not exist:\n%s\n\n", path);
@@ -32,20 +34,22 @@ std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& pa
 }
 
 void createWebViewPrefs(const RunOptions& options) {
-  webViewPrefs = std::make_shared<platform::WebPreferences>("snapGlyphWebViewPrefs");
-  webViewPrefs->setAllowsAnimatedImages(false);
-  webViewPrefs->setPrivateBrowsingEnabled(true);
-  webViewPrefs->setJavaEnabled(options.java);
-  webViewPrefs->setJavaScriptEnabled(options.javaScript);
-  webViewPrefs->setPlugInsEnabled(options.plugIns);
+  iconify::webViewPrefs = std::make_shared<platform::WebPreferences>("snapGlyphWebViewPrefs");
+  iconify::webViewPrefs->setAllowsAnimatedImages(false);
+  iconify::webViewPrefs->setPrivateBrowsingEnabled(true);
+  iconify::webViewPrefs->setJavaEnabled(options.java);
+  iconify::webViewPrefs->setJavaScriptEnabled(options.javaScript);
+  iconify::webViewPrefs->setPlugInsEnabled(options.plugIns);
 }
 
 void decodeBaseIconImage() {
-  if (auto bytes = dataWithBase64EncodedString(std::string(imgBase64)))
-    baseIconImage = platform::Image::decode(std::string(bytes->begin(), bytes->end()));
-  if (!baseIconImage) internalInconsistency("snapGlyph", "baseIconImage is nil");
+  if (auto bytes = dataWithBase64EncodedString(std::string(iconify::imgBase64)))
+    iconify::baseIconImage = platform::Image::decode(std::string(bytes->begin(), bytes->end()));
+  if (!iconify::baseIconImage) internalInconsistency("snapGlyph", "iconify::baseIconImage is nil");
 }
 
 void releaseBaseIconImage() {
-  baseIconImage.reset();
+  iconify::baseIconImage.reset();
 }
+
+}  // namespace app

@@ -15,6 +15,8 @@
 #include "main/progress_line.h"
 #include "platform/system/run_loop.h"
 
+namespace app {
+
 // The .webloc paths named by an existing path: the file itself, or the
 // entries directly in the folder whose extension is exactly "webloc". Absent
 // (after printing the error) when a single file has another extension.
@@ -45,7 +47,7 @@ int runIconifyingMode(const RunOptions& options) {
   std::vector<std::unique_ptr<Worker>> workers;
   size_t skipped = 0;
   for (const std::string& path : *work) {
-    if (!options.force && fileHasCustomIcon(path)) {
+    if (!options.force && iconify::fileHasCustomIcon(path)) {
       VerbosePrintf("File already has a custom icon: %@\n", path);
       ++skipped;
       continue;
@@ -96,3 +98,5 @@ int runIconifyingMode(const RunOptions& options) {
   workers.clear();
   return 0;
 }
+
+}  // namespace app

@@ -22,6 +22,8 @@
 #include "update/dvcli_auto_updater.h"
 #include "update/update_site.h"
 
+namespace app {
+
 namespace {
 
 // snapglyph-thumbnailer in the folder of the running executable.
@@ -54,25 +56,25 @@ int snapGlyphMain(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   RunOptions options = scanArguments(arguments);
   if (options.verbose) arg_verbose = true;
-  screenshotDelaySec = options.delaySec;
+  iconify::screenshotDelaySec = options.delaySec;
 
   if (options.firstArgumentIsUpdate) {
     // A site setting that names no usable site ends the check like a failed one.
-    if (auto problem = updateSiteSettingProblem()) {
+    if (auto problem = update::updateSiteSettingProblem()) {
       Printf("Checking for updates... ");
       PrintfErr("...%@", *problem);
       return 0;
     }
-    DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
-    updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
+    update::DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
+    updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>());
     updater.checkForUpdatesWithUI();
     return 0;
   }
   if (options.listAgents) {
-    printLaunchAgentWatchPaths();
+    agents::printLaunchAgentWatchPaths();
     return 0;
   }
-  if (options.addAgent) return generateLaunchAgent(options.path) ? 0 : 1;
+  if (options.addAgent) return agents::generateLaunchAgent(options.path) ? 0 : 1;
 
   platform::raiseDescriptorLimit();
   platform::setWebEngineFailureReporter(
@@ -90,7 +92,9 @@ int snapGlyphMain(int argc, char** argv) {
   // file managers that need one (the package installs it system-wide).
   std::string registered = platform::registerThumbnailerForUser(thumbnailerBesideUs());
   if (!registered.empty()) VerbosePrintf("snapGlyph %@\n", registered);
-  int status = runIconifyingMode<WeblocIconifier>(options);
+  int status = runIconifyingMode<iconify::WeblocIconifier>(options);
   platform::shutdownWebEngine();
   return status;
 }
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "main/usage.h"
 
+namespace app {
+
 const char* const USAGE_FORMAT =
     "%s [options] <path>\n"
     "\n"
@@ -41,3 +43,5 @@ const char* const USAGE_FORMAT =
     "snapGlyph is free software, made and maintained by its contributors.\n"
     "https://snapglyph.org\n"
     "\n";
+
+}  // namespace app

@@ -22,6 +22,7 @@
 #include "platform/image/png_encoder.h"
 #include "platform/image/png_text.h"
 #include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
 
 namespace {
 
@@ -40,15 +41,11 @@ int main(int argc, char** argv) {
   std::string input = argv[3], output = argv[4];
   std::string path = input;
   if (input.rfind("file://", 0) == 0) {
-    gchar* local = g_filename_from_uri(input.c_str(), nullptr, nullptr);
-    if (!local) return fail("not a local file: " + input);
-    path = local;
-    g_free(local);
+    path = platform::takeGString(g_filename_from_uri(input.c_str(), nullptr, nullptr));
+    if (path.empty()) return fail("not a local file: " + input);
   }
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) return fail("not an absolute path: " + path);
-  std::string fileUri = uri;
-  g_free(uri);
+  std::string fileUri = platform::takeGString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (fileUri.empty()) return fail("not an absolute path: " + path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail("no such file: " + path);
 

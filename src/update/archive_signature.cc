@@ -12,6 +12,8 @@
 #include "base/reason.h"
 #include "platform/system/unique_fd.h"
 
+namespace update {
+
 #ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY
 #define SNAPGLYPH_UPDATE_PUBLIC_KEY ""
 #endif
@@ -100,3 +102,5 @@ bool signArchive(const std::string& fileName, const std::string& archivePath,
   crypto_sign_final_create(&state, signature, nullptr, secretKey);
   return true;
 }
+
+}  // namespace update

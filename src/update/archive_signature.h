@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace update {
+
 // The publisher's public key (base64 of 32 bytes): the build setting
 // SNAPGLYPH_UPDATE_PUBLIC_KEY, or the environment variable of that name.
 std::string updatePublicKey();
@@ -22,3 +24,5 @@ bool verifyArchiveSignature(const std::string& fileName, const std::string& arch
 // false with the reason when the file cannot be read. For the release tool.
 bool signArchive(const std::string& fileName, const std::string& archivePath,
                  const unsigned char* secretKey, unsigned char* signature, std::string* reason);
+
+}  // namespace update

@@ -6,10 +6,13 @@
 
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
+#include "base/reason.h"
 #include "platform/desktop/workspace.h"
 #include "platform/net/http_client.h"
 #include "update/server_text.h"
 #include "update/version_number.h"
+
+namespace update {
 
 using Operation = DVCLIAutoUpdaterProvider::Operation;
 
@@ -20,7 +23,7 @@ base::ErrorValue updateError(const std::string& description) {
 }  // namespace
 
 DVCLIAutoUpdater::DVCLIAutoUpdater(const std::string& appName, const std::string& currentVersionStr)
-    : sgrConverter_(std::make_shared<SgrConverter>()),
+    : sgrConverter_(std::make_shared<text::SgrConverter>()),
       versionCheckHeaderName_("Durazizareroziruzazizuvuzidadu"),
       appName_(appName),
       currentVersionStr_(currentVersionStr) {}
@@ -29,7 +32,7 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
     base::ErrorValue* error) {
   std::optional<URL> url;
   if (offers(Operation::LatestVersionCheckURL))
-    url = delegate_->latestVersionCheckURLWithCurrentVersion(currentVersionStr_.value_or(""));
+    url = delegate_->latestVersionCheckURLWithCurrentVersion(currentVersionStr_);
   if (!url)
     internalInconsistency("DVCLIAutoUpdater",
                           "delegate returned nil for latestVersionCheckURLWithCurrentVersion:");
@@ -37,21 +40,22 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
   base::ErrorValue transportError;
   auto response = platform::httpGet(*url, &transportError);
   if (!response) {
-    if (error) *error = transportError;
+    base::setError(error, transportError);
     return std::nullopt;
   }
   if (response->statusCode >= 400) {
-    if (error)
-      *error = updateError(
-          formatString("HTTP connection failed. Status code %d: \"%@\"",
-                       {response->statusCode, platform::httpStatusText(response->statusCode)}));
+    base::setError(error,
+                   updateError(formatString(
+                       "HTTP connection failed. Status code %d: \"%@\"",
+                       {response->statusCode, platform::httpStatusText(response->statusCode)})));
     return std::nullopt;
   }
   // The version builds the archive's address and the name its signature
   // must carry: only dotted numbers are taken.
-  auto latest = response->header(versionCheckHeaderName_.value_or(""));
+  auto latest = response->header(versionCheckHeaderName_);
   if (!latest || !isAnnouncedVersion(*latest)) {
-    if (error) *error = updateError("Error reading latest version number from HTTP header field.");
+    base::setError(error,
+                   updateError("Error reading latest version number from HTTP header field."));
     return std::nullopt;
   }
   if (versionNumberCompare(currentVersionStr_, latest) == -1) return latest;
@@ -72,7 +76,7 @@ void DVCLIAutoUpdater::checkForUpdatesWithUI() {
   }
   Printf("...update found! (latest: %@  current: %@)\n\n", latestVersionStr_, currentVersionStr_);
 
-  const std::string current = currentVersionStr_.value_or("");
+  const std::string& current = currentVersionStr_;
   std::optional<URL> infoURL, archiveURL;
   if (offers(Operation::LatestVersionInfoWebURL))
     infoURL = delegate_->latestVersionInfoWebURLWithCurrentVersion(current, *latestVersionStr_);
@@ -133,3 +137,5 @@ std::optional<char> readSelection() {
   }
   return first;
 }
+
+}  // namespace update

@@ -10,26 +10,20 @@
 #include "base/error_value.h"
 #include "update/update_provider.h"
 
+namespace update {
+
 inline constexpr const char* AUTO_UPDATE_ERROR_DOMAIN = "org.dravik.autoUpdate";
 
 class DVCLIAutoUpdater {
  public:
   DVCLIAutoUpdater(const std::string& appName, const std::string& currentVersionStr);
 
-  const std::shared_ptr<SgrConverter>& sgrConverter() const { return sgrConverter_; }
-  void setSgrConverter(std::shared_ptr<SgrConverter> c) { sgrConverter_ = std::move(c); }
-  const std::optional<std::string>& versionCheckHeaderName() const {
-    return versionCheckHeaderName_;
-  }
-  void setVersionCheckHeaderName(const std::optional<std::string>& v) {
-    versionCheckHeaderName_ = v;
-  }
-  const std::optional<std::string>& appName() const { return appName_; }
-  void setAppName(const std::optional<std::string>& v) { appName_ = v; }
-  const std::optional<std::string>& currentVersionStr() const { return currentVersionStr_; }
-  void setCurrentVersionStr(const std::optional<std::string>& v) { currentVersionStr_ = v; }
+  const std::shared_ptr<text::SgrConverter>& sgrConverter() const { return sgrConverter_; }
+  const std::string& versionCheckHeaderName() const { return versionCheckHeaderName_; }
+  const std::string& appName() const { return appName_; }
+  const std::string& currentVersionStr() const { return currentVersionStr_; }
+  // Known once a check has found a newer version.
   const std::optional<std::string>& latestVersionStr() const { return latestVersionStr_; }
-  void setLatestVersionStr(const std::optional<std::string>& v) { latestVersionStr_ = v; }
   const std::shared_ptr<DVCLIAutoUpdaterProvider>& delegate() const { return delegate_; }
   void setDelegate(std::shared_ptr<DVCLIAutoUpdaterProvider> d) { delegate_ = std::move(d); }
 
@@ -48,10 +42,10 @@ class DVCLIAutoUpdater {
     return delegate_ && delegate_->offers(operation);
   }
 
-  std::shared_ptr<SgrConverter> sgrConverter_;
-  std::optional<std::string> versionCheckHeaderName_;
-  std::optional<std::string> appName_;
-  std::optional<std::string> currentVersionStr_;
+  const std::shared_ptr<text::SgrConverter> sgrConverter_;
+  const std::string versionCheckHeaderName_;
+  const std::string appName_;
+  const std::string currentVersionStr_;
   std::optional<std::string> latestVersionStr_;
   std::shared_ptr<DVCLIAutoUpdaterProvider> delegate_;
 };
@@ -63,3 +57,5 @@ bool moveFileToTrash(const std::optional<std::string>& path);
 // Reads one selection from standard input: skips white space, takes the next
 // word and returns its first character; absent at the end of input.
 std::optional<char> readSelection();
+
+}  // namespace update

@@ -9,7 +9,11 @@
 
 #include "ansi/sgr_converter.h"
 
+namespace update {
+
 // Most of a release-notes page that is read; longer pages are cut.
 inline constexpr size_t MAX_RELEASE_NOTES_BYTES = 4 * 1024 * 1024;
 
-std::string releaseNotesTerminalText(const std::string& html, const SgrConverter& converter);
+std::string releaseNotesTerminalText(const std::string& html, const text::SgrConverter& converter);
+
+}  // namespace update

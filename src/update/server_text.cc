@@ -2,6 +2,8 @@
 
 #include "base/utf16.h"
 
+namespace update {
+
 bool isTerminalControl(char16_t c) {
   if (c == u'\t' || c == u'\n') return false;
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
@@ -31,3 +33,5 @@ void removeTerminalControls(platform::AttributedString* text) {
   }
   *text = std::move(kept);
 }
+
+}  // namespace update

@@ -10,6 +10,8 @@
 
 #include "platform/rich_text/attributed_string.h"
 
+namespace update {
+
 // Whether a UTF-16 code unit is such a character.
 bool isTerminalControl(char16_t c);
 
@@ -19,3 +21,5 @@ std::string printableServerText(const std::string& text);
 
 // The same for rich text; the other characters keep their attributes.
 void removeTerminalControls(platform::AttributedString* text);
+
+}  // namespace update

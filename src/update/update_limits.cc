@@ -4,6 +4,8 @@
 
 #include "base/environment_setting.h"
 
+namespace update {
+
 #ifndef SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES
 #define SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES (256ull * 1024 * 1024)
 #endif
@@ -45,3 +47,5 @@ std::string sizeText(uint64_t bytes) {
     std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
   return text;
 }
+
+}  // namespace update

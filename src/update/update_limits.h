@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace update {
+
 uint64_t maxArchiveBytes();
 uint64_t maxExtractedBytes();
 // Entries an archive may hold.
@@ -20,3 +22,5 @@ inline constexpr long LOW_SPEED_BYTES_PER_SECOND = 1024;
 
 // "256 MiB", "1.5 GiB", "900 bytes": a size for messages.
 std::string sizeText(uint64_t bytes);
+
+}  // namespace update

@@ -5,6 +5,8 @@
 #include "platform/net/http_client.h"
 #include "update/update_site.h"
 
+namespace update {
+
 using Text = std::optional<std::string>;
 
 std::optional<URL> URLWithString(const std::optional<std::string>& text) {
@@ -52,3 +54,5 @@ std::optional<URL> DVCLIAutoUpdaterDelegate::latestVersionZIPURLWithCurrentVersi
   std::string file = formatString("%@/%@-v%@.zip", {latest, appName_, latest});
   return URLWithString(strConcat<std::string>(appSiteURLPrefix(), {Text(file)}));
 }
+
+}  // namespace update

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace update {
+
 class DVCLIAutoUpdater;
 
 // An address that parses as an absolute URL.
@@ -79,3 +81,5 @@ class SnapGlyphAutoUpdaterDelegate : public DVCLIAutoUpdaterDelegate {
 
 // The text parsed as a URL: absent when it is not a valid absolute URL.
 std::optional<URL> URLWithString(const std::optional<std::string>& text);
+
+}  // namespace update

@@ -5,6 +5,8 @@
 #include "base/console.h"
 #include "platform/net/http_client.h"
 
+namespace update {
+
 #ifndef SNAPGLYPH_UPDATE_SITE_URL
 #define SNAPGLYPH_UPDATE_SITE_URL "https://snapglyph.org/updates"
 #endif
@@ -41,3 +43,5 @@ std::string updateSiteBaseURL() {
   }
   return withoutTrailingSlash(SNAPGLYPH_UPDATE_SITE_URL);
 }
+
+}  // namespace update

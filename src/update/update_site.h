@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 
+namespace update {
+
 // The base address without a trailing slash.
 std::string updateSiteBaseURL();
 
 // Why the environment's SNAPGLYPH_UPDATE_SITE_URL cannot be used (not an
 // https:// address with a host), or absent when it is unset or usable.
 std::optional<std::string> updateSiteSettingProblem();
+
+}  // namespace update

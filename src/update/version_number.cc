@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace update {
+
 namespace {
 
 // Splits at every ".", keeping empty components.
@@ -68,3 +70,5 @@ bool isAnnouncedVersion(const std::string& text) {
   }
   return digits > 0;
 }
+
+}  // namespace update

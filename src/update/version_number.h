@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace update {
+
 // -1 when first is the older version, 1 when newer, 0 when equal or when
 // either is absent. Components compare as integers; missing ones count as 0.
 int versionNumberCompare(const std::optional<std::string>& first,
@@ -15,3 +17,5 @@ int versionNumberCompare(const std::optional<std::string>& first,
 // addresses built from it.
 inline constexpr size_t MAX_ANNOUNCED_VERSION_LENGTH = 64;
 bool isAnnouncedVersion(const std::string& text);
+
+}  // namespace update

@@ -57,7 +57,7 @@ TEST_F(Iconify, PageWithFaviconBecomesTheIconAndLaterRunsSkipIt) {
   auto icon = customIconByGio(file);
   ASSERT_TRUE(icon);
   expectPageAndFavicon(*icon, PAGE_GREEN, ICON_BLUE);
-  EXPECT_TRUE(fileHasCustomIcon(file));
+  EXPECT_TRUE(iconify::fileHasCustomIcon(file));
 
   ProgramResult second = snapGlyph({"-v", dir.path()});
   EXPECT_EQ(second.out, "File already has a custom icon: " + file + "\n");

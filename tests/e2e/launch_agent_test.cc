@@ -96,7 +96,7 @@ TEST_F(LaunchAgents, AgentFilesHoldExactlyTheLabelProgramAndWatchedPath) {
     std::string file = agentFile(c.label);
     EXPECT_EQ(r.out, "The launch agent has been saved to:\n  " + file +
                          "\nThe launch agent has been successfully loaded.\n");
-    EXPECT_EQ(readTextFile(file), expectedAgent(encodeForXML(c.label), c.encodedPath));
+    EXPECT_EQ(readTextFile(file), expectedAgent(agents::encodeForXML(c.label), c.encodedPath));
     auto parsed = platform::dictionaryWithContentsOfFile(file);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->root().objectForKey("Label").stringValue(), c.label);

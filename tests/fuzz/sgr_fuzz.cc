@@ -8,6 +8,10 @@
 #include "ansi/rich_text_wrapping.h"
 #include "ansi/sgr_converter.h"
 
+using text::CodeAndLocation;
+using text::SgrConverter;
+using text::wordWrapMutableAttrStr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   unsigned width = data[0] % 40;

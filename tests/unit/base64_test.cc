@@ -47,3 +47,15 @@ TEST(Base64, EncodeAndRoundTrip) {
   for (int i = 0; i < 256; ++i) all += char(i);
   EXPECT_EQ(decode(encode(all)), all);
 }
+
+TEST(Base64, LenientDecodingSkipsWhatIsNotBase64) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"YWJj", "abc"},
+      {"YWJjZA==", "abcd"},
+      {"YW\r\nJj!\xC3\xA9", "abc"},  // line breaks, punctuation and non-ASCII skipped
+      {"YWJjZ", "abc"},              // a last lone symbol is dropped
+      {std::string("YW\0Jj", 5), "abc"},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(decodeBase64Text(text), expected) << text;
+}

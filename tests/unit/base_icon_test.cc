@@ -20,14 +20,14 @@ uint32_t be32(const std::string& s, size_t at) {
 }
 
 std::string basePng() {
-  auto bytes = dataWithBase64EncodedString(std::string(imgBase64));
+  auto bytes = dataWithBase64EncodedString(std::string(iconify::imgBase64));
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace
 
 TEST(BaseIcon, TextIsOneLineOfBase64EndingInPadding) {
-  std::string text = imgBase64;
+  std::string text = iconify::imgBase64;
   EXPECT_EQ(text.find_first_of(" \n\r\t"), std::string::npos);
   EXPECT_EQ(text.size() % 4, 0u);
   EXPECT_EQ(text.back(), '=');

@@ -43,14 +43,14 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   TempDir dir;
   std::string file = dir / "page.webloc";
   writeWebloc(file, "http://a.test/");
-  EXPECT_FALSE(fileHasCustomIcon(file));
-  EXPECT_FALSE(fileHasCustomIcon(dir / "missing.webloc"));
+  EXPECT_FALSE(iconify::fileHasCustomIcon(file));
+  EXPECT_FALSE(iconify::fileHasCustomIcon(dir / "missing.webloc"));
 
   auto icon = platform::Image::create(512, 512);
   icon->fill({10, 200, 30, 255});
   base::ErrorValue error;
   ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
-  EXPECT_TRUE(fileHasCustomIcon(file));
+  EXPECT_TRUE(iconify::fileHasCustomIcon(file));
 
   std::string stored = platform::customIconFileForPath(file);
   auto png = platform::readFileLimited(stored, 1 << 24);
@@ -128,12 +128,12 @@ TEST(CustomIconStore, TheIconBelongsToTheFileItWasSetOn) {
     SCOPED_TRACE(c.name);
     writeWebloc(file, "http://a.test/");
     ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error)) << error.description;
-    EXPECT_TRUE(fileHasCustomIcon(file));
+    EXPECT_TRUE(iconify::fileHasCustomIcon(file));
     c.change();
-    EXPECT_NE(customIconUriByGio(file), "");  // still attached to the path...
-    EXPECT_FALSE(fileHasCustomIcon(file));    // ...but not this file's icon
+    EXPECT_NE(customIconUriByGio(file), "");         // still attached to the path...
+    EXPECT_FALSE(iconify::fileHasCustomIcon(file));  // ...but not this file's icon
     ASSERT_TRUE(platform::setCustomIcon(*icon, file, &error));
-    EXPECT_TRUE(fileHasCustomIcon(file));
+    EXPECT_TRUE(iconify::fileHasCustomIcon(file));
   }
 
   // An icon set by someone else counts whatever happens to the file.
@@ -144,10 +144,10 @@ TEST(CustomIconStore, TheIconBelongsToTheFileItWasSetOn) {
       ::system(("gio set '" + own + "' metadata::custom-icon 'file://" + dir / "mine.png" + "'")
                    .c_str()),
       0);
-  EXPECT_TRUE(fileHasCustomIcon(own));
+  EXPECT_TRUE(iconify::fileHasCustomIcon(own));
   std::filesystem::remove(own);
   writeWebloc(own, "http://b.test/");
-  EXPECT_TRUE(fileHasCustomIcon(own));
+  EXPECT_TRUE(iconify::fileHasCustomIcon(own));
 }
 
 TEST(CustomIconStore, IconsAndThumbnailsArePrivateToTheUser) {
@@ -233,5 +233,5 @@ TEST(CustomIconStore, AMetadataDaemonThatWentAwayIsReachedAgain) {
     }
     EXPECT_TRUE(platform::setCustomIcon(*icon, second, &error)) << error.description;
   }
-  EXPECT_TRUE(fileHasCustomIcon(second));
+  EXPECT_TRUE(iconify::fileHasCustomIcon(second));
 }

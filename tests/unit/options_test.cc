@@ -5,6 +5,8 @@
 #include "base/path.h"
 #include "main/options.h"
 
+using app::RunOptions;
+
 namespace {
 // Every field on one line, so a failing case shows what differs.
 std::string describe(const RunOptions& o) {
@@ -48,13 +50,13 @@ TEST(Options, ScanTable) {
       {{"-F", "-V", "--v", "-w "}, {.path = "-w "}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(describe(scanArguments(c.args)), describe(c.expected))
+    EXPECT_EQ(describe(app::scanArguments(c.args)), describe(c.expected))
         << ::testing::PrintToString(c.args);
 }
 
 TEST(Options, PathArgumentIsStandardised) {
-  EXPECT_EQ(scanArguments({"-f", "/a//b/./c/"}).path, "/a/b/c");
-  EXPECT_EQ(scanArguments({"~/Links"}).path, base::homeFolder() + "/Links");
+  EXPECT_EQ(app::scanArguments({"-f", "/a//b/./c/"}).path, "/a/b/c");
+  EXPECT_EQ(app::scanArguments({"~/Links"}).path, base::homeFolder() + "/Links");
 }
 
 TEST(Options, DelayValues) {
@@ -80,5 +82,5 @@ TEST(Options, DelayValues) {
       {"3,7", 3},
   };
   for (const auto& [text, expected] : cases)
-    EXPECT_EQ(delaySecondsFromText(text), expected) << text;
+    EXPECT_EQ(app::delaySecondsFromText(text), expected) << text;
 }

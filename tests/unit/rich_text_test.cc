@@ -58,9 +58,9 @@ TEST(HtmlImport, ReleaseNotesBecomeWrappedColouredTerminalText) {
             "stop the whole run\n\u2022\tBlue links are underlined\n");
 
   AttributedString plainBullet(u"\u2022 ");
-  replaceInMutableAttrStr(&notes, std::u16string(u"\u2022\t"), &plainBullet);
-  wordWrapMutableAttrStr(&notes, 80);
-  SgrConverter converter;
+  text::replaceInMutableAttrStr(&notes, std::u16string(u"\u2022\t"), &plainBullet);
+  text::wordWrapMutableAttrStr(&notes, 80);
+  text::SgrConverter converter;
   std::string terminal = base::toUtf8(converter.ansiEscapedStringWithAttributedString(notes));
   const std::string E = "\x1B[";
   // The plain bullets and the inserted break carry no font, so the font code

@@ -10,7 +10,7 @@ using platform::TextRange;
 namespace {
 std::string wrapped(const std::u16string& text, unsigned width) {
   AttributedString s(text);
-  wordWrapMutableAttrStr(&s, width);
+  text::wordWrapMutableAttrStr(&s, width);
   return base::toUtf8(s.string());
 }
 }  // namespace
@@ -28,14 +28,14 @@ TEST(Replace, LiteralLeftToRightWithoutRescanning) {
   };
   for (const Case& k : cases) {
     AttributedString text(k.text), replacement(k.replacement);
-    replaceInMutableAttrStr(&text, k.search, &replacement);
+    text::replaceInMutableAttrStr(&text, k.search, &replacement);
     EXPECT_EQ(base::toUtf8(text.string()), base::toUtf8(k.expected));
   }
   AttributedString text(u"abc");
   AttributedString replacement(u"z");
-  replaceInMutableAttrStr(&text, std::nullopt, &replacement);
-  replaceInMutableAttrStr(&text, std::u16string(u"a"), nullptr);
-  replaceInMutableAttrStr(nullptr, std::u16string(u"a"), &replacement);
+  text::replaceInMutableAttrStr(&text, std::nullopt, &replacement);
+  text::replaceInMutableAttrStr(&text, std::u16string(u"a"), nullptr);
+  text::replaceInMutableAttrStr(nullptr, std::u16string(u"a"), &replacement);
   EXPECT_EQ(text.string(), u"abc");
 }
 
@@ -44,7 +44,7 @@ TEST(Replace, InsertedTextKeepsItsOwnAttributes) {
   red.foregroundColor = platform::Color::redColor();
   AttributedString text(u"a-b", red);
   AttributedString plain(u"+");
-  replaceInMutableAttrStr(&text, std::u16string(u"-"), &plain);
+  text::replaceInMutableAttrStr(&text, std::u16string(u"-"), &plain);
   EXPECT_EQ(text.string(), u"a+b");
   EXPECT_EQ(text.attributesAt(0).foregroundColor, platform::Color::redColor());
   EXPECT_FALSE(text.attributesAt(1).foregroundColor);
@@ -79,9 +79,9 @@ TEST(WordWrap, BreaksCarryNoAttributesSoFormattingRestartsAfterThem) {
   platform::Attributes bold;
   bold.font = platform::convertFontToHaveTrait(platform::Font::systemFontOfSize(13), 2);
   AttributedString text(u"aaaa bbbb", bold);
-  wordWrapMutableAttrStr(&text, 5);
+  text::wordWrapMutableAttrStr(&text, 5);
   ASSERT_EQ(text.string(), u"aaaa\nbbbb");
-  SgrConverter converter;
+  text::SgrConverter converter;
   EXPECT_EQ(base::toUtf8(converter.ansiEscapedStringWithAttributedString(text)),
             "\x1B[1m\x1B[39m\x1B[49m\x1B[24maaaa\x1B[22m\n\x1B[1mbbbb");
 }

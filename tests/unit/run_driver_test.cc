@@ -6,6 +6,8 @@
 #include "platform/system/run_loop.h"
 #include "support/temp_dir.h"
 
+using app::RunOptions;
+
 namespace {
 
 // A worker with the driver's interface that finishes after a short timer.
@@ -19,7 +21,7 @@ struct StandInWorker {
   void setWeblocFilePath(const std::string& p) { path = p; }
   void startLoadingWithFavicon(bool) {
     started.push_back(path);
-    baseIconPresentAtStart = baseIconImage.has_value();
+    baseIconPresentAtStart = iconify::baseIconImage.has_value();
     timer = platform::Timer(0.01 * double(started.size()), [this] { done = true; });
   }
   bool doneIconizing() const { return done; }
@@ -54,21 +56,21 @@ TEST(RunDriver, FolderWithACustomIconFileGivesTwoWorkersOrThreeWhenForced) {
   setIconOn(dir / "b.webloc");
 
   StandInWorker::started.clear();
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false)), 0);
   std::vector<std::string> got = StandInWorker::started;
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{dir / "a.webloc", dir / "c.webloc"}));
   EXPECT_TRUE(StandInWorker::baseIconPresentAtStart);
-  EXPECT_FALSE(baseIconImage.has_value());  // released at the end
+  EXPECT_FALSE(iconify::baseIconImage.has_value());  // released at the end
   EXPECT_EQ(platform::liveSourceCount(), 0);
 
   StandInWorker::started.clear();
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir.path(), true)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), true)), 0);
   EXPECT_EQ(StandInWorker::started.size(), 3u);
-  ASSERT_TRUE(webViewPrefs);
-  EXPECT_EQ(webViewPrefs->identifier(), "snapGlyphWebViewPrefs");
-  EXPECT_TRUE(webViewPrefs->privateBrowsingEnabled());
-  EXPECT_FALSE(webViewPrefs->allowsAnimatedImages());
+  ASSERT_TRUE(iconify::webViewPrefs);
+  EXPECT_EQ(iconify::webViewPrefs->identifier(), "snapGlyphWebViewPrefs");
+  EXPECT_TRUE(iconify::webViewPrefs->privateBrowsingEnabled());
+  EXPECT_FALSE(iconify::webViewPrefs->allowsAnimatedImages());
 }
 
 TEST(RunDriver, SingleFilesAndEmptyFolders) {
@@ -76,14 +78,14 @@ TEST(RunDriver, SingleFilesAndEmptyFolders) {
   writeWebloc(dir / "one.webloc", "http://x/");
   writeWebloc(dir / "x.WEBLOC", "http://x/");
   StandInWorker::started.clear();
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "one.webloc", false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "one.webloc", false)), 0);
   EXPECT_EQ(StandInWorker::started, std::vector<std::string>{dir / "one.webloc"});
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "x.WEBLOC", false)), 1);
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(dir / "nothing-here", false)), 1);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "x.WEBLOC", false)), 1);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "nothing-here", false)), 1);
 
   TempDir empty;
   StandInWorker::started.clear();
-  EXPECT_EQ(runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false)), 0);
   EXPECT_TRUE(StandInWorker::started.empty());
-  EXPECT_FALSE(baseIconImage.has_value());  // never decoded without workers
+  EXPECT_FALSE(iconify::baseIconImage.has_value());  // never decoded without workers
 }

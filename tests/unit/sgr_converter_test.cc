@@ -5,14 +5,14 @@
 using platform::Color;
 
 TEST(SgrConverter, Defaults) {
-  SgrConverter converter;
+  text::SgrConverter converter;
   EXPECT_EQ(converter.font(), platform::Font::systemFontOfSize(platform::Font::systemFontSize()));
   EXPECT_TRUE(converter.ansiColors() && converter.ansiColors()->empty());
   EXPECT_EQ(converter.defaultStringColor(), Color::blackColor());
 }
 
 TEST(SgrConverter, EndingRule) {
-  SgrConverter c;
+  text::SgrConverter c;
   struct Case {
     long code, opener;
     bool ends;
@@ -28,7 +28,7 @@ TEST(SgrConverter, EndingRule) {
 }
 
 TEST(SgrConverter, ColoursForCodesWithCustomEntries) {
-  SgrConverter c;
+  text::SgrConverter c;
   EXPECT_EQ(c.colorForSGRCode(97), c.colorForSGRCode(37));
   EXPECT_EQ(c.colorForSGRCode(38), Color::blackColor());
   EXPECT_EQ(c.colorForSGRCode(30), Color::blackColor());
@@ -44,7 +44,7 @@ TEST(SgrConverter, ColoursForCodesWithCustomEntries) {
 }
 
 TEST(SgrConverter, ExactCodes) {
-  SgrConverter c;
+  text::SgrConverter c;
   EXPECT_EQ(c.sgrCodeForColor(Color::whiteColor(), true), 37);
   EXPECT_EQ(c.sgrCodeForColor(Color::whiteColor(), false), 47);
   EXPECT_EQ(c.sgrCodeForColor(Color::colorWithCalibratedHue(0.5f, 0.4f, 1.0f, 1.0f), false), 106);
@@ -56,7 +56,7 @@ TEST(SgrConverter, ExactCodes) {
 }
 
 TEST(SgrConverter, NearestCodes) {
-  SgrConverter c;
+  text::SgrConverter c;
   auto hsb = [](float h, float s, float b) { return Color::colorWithCalibratedHue(h, s, b, 1.0f); };
   struct Case {
     const char* name;
@@ -85,15 +85,15 @@ TEST(SgrConverter, NearestCodes) {
 }
 
 TEST(SgrConverter, HsbHelpers) {
-  HSB h = getHSBFromColor(Color::colorWithCalibratedWhite(0.337f, 1));
+  text::HSB h = text::getHSBFromColor(Color::colorWithCalibratedWhite(0.337f, 1));
   EXPECT_FLOAT_EQ(h.hue, 0);
   EXPECT_FLOAT_EQ(h.saturation, 0);
   EXPECT_FLOAT_EQ(h.brightness, 0.337f);
-  HSB m = getHSBFromColor(Color::magentaColor());
+  text::HSB m = text::getHSBFromColor(Color::magentaColor());
   EXPECT_NEAR(m.hue, 5.0 / 6, 1e-6);
-  EXPECT_TRUE(floatsEqual(0.1f, 0.1f + 5e-7f, 1e-6f));
-  EXPECT_FALSE(floatsEqual(0.1f, 0.1f + 2e-6f, 1e-6f));
-  EXPECT_FALSE(floatsEqual(1, 1, 0));
-  HSB made = makeHSB(0.25f, 0.5f, 0.75f);
+  EXPECT_TRUE(text::floatsEqual(0.1f, 0.1f + 5e-7f, 1e-6f));
+  EXPECT_FALSE(text::floatsEqual(0.1f, 0.1f + 2e-6f, 1e-6f));
+  EXPECT_FALSE(text::floatsEqual(1, 1, 0));
+  text::HSB made = text::makeHSB(0.25f, 0.5f, 0.75f);
   EXPECT_EQ(made.saturation, 0.5f);
 }

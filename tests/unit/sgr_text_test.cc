@@ -28,10 +28,10 @@ std::u16string sgr(int code) {
 }  // namespace
 
 TEST(SgrParsing, CodesAndCleanText) {
-  SgrConverter c;
+  text::SgrConverter c;
   struct Case {
     std::u16string input, clean;
-    std::vector<CodeAndLocation> codes;
+    std::vector<text::CodeAndLocation> codes;
   };
   const Case cases[] = {
       {u"plain text", u"plain text", {}},
@@ -61,7 +61,7 @@ TEST(SgrParsing, CodesAndCleanText) {
 }
 
 TEST(SgrParsing, RunsEndAtTheCodeThatEndsThem) {
-  SgrConverter c;
+  text::SgrConverter c;
   struct Expected {
     TextRange range;
     AttributeKey key;
@@ -101,7 +101,7 @@ TEST(SgrParsing, RunsEndAtTheCodeThatEndsThem) {
 }
 
 TEST(SgrParsing, RichTextHasBaseAttributesAndRuns) {
-  SgrConverter c;
+  text::SgrConverter c;
   Color custom = Color::colorWithCalibratedWhite(0.25f, 1);
   (*c.ansiColors())[32] = custom;
   auto text = c.attributedStringWithANSIEscapedString(u"a" + ESC + u"[32;1mbc" + ESC + u"[39md");
@@ -116,7 +116,7 @@ TEST(SgrParsing, RichTextHasBaseAttributesAndRuns) {
 }
 
 TEST(SgrWriting, EscapedTextFromRichText) {
-  SgrConverter c;
+  text::SgrConverter c;
   const std::u16string lead = sgr(22) + sgr(39) + sgr(49) + sgr(24);
   EXPECT_EQ(c.ansiEscapedStringWithAttributedString(AttributedString()), u"");
   EXPECT_EQ(printable(c.ansiEscapedStringWithAttributedString(AttributedString(u"hi"))),
@@ -147,7 +147,7 @@ TEST(SgrWriting, EscapedTextFromRichText) {
 }
 
 TEST(SgrWriting, CodesAndLocations) {
-  SgrConverter c;
+  text::SgrConverter c;
   EXPECT_EQ(printable(c.ansiEscapedStringWithCodesAndLocations({{31, 0}, {0, 3}}, u"abc")),
             printable(sgr(31) + u"abc" + sgr(0)));
   EXPECT_EQ(printable(c.ansiEscapedStringWithCodesAndLocations({{31, 4}}, u"abc")), "abc");
@@ -156,7 +156,7 @@ TEST(SgrWriting, CodesAndLocations) {
 }
 
 TEST(SgrRoundTrip, ParsedTextWritesBackTheSameFormatting) {
-  SgrConverter c;
+  text::SgrConverter c;
   std::u16string original = sgr(22) + sgr(31) + sgr(49) + sgr(24) + u"red " + sgr(1) + u"bold" +
                             sgr(22) + sgr(39) + u" plain";
   auto rich = c.attributedStringWithANSIEscapedString(original);

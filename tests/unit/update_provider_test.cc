@@ -6,12 +6,14 @@
 #include "update/update_provider.h"
 #include "update/update_site.h"
 
+using update::DVCLIAutoUpdater;
+using update::DVCLIAutoUpdaterProvider;
 using Operation = DVCLIAutoUpdaterProvider::Operation;
 
 TEST(UpdateProvider, AddressesAreConcatenatedUnderTheSitePrefix) {
   ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://updates.test/base/", 1);
-  SnapGlyphAutoUpdaterDelegate provider;
-  EXPECT_EQ(updateSiteBaseURL(), "https://updates.test/base");
+  update::SnapGlyphAutoUpdaterDelegate provider;
+  EXPECT_EQ(update::updateSiteBaseURL(), "https://updates.test/base");
   EXPECT_EQ(provider.appSiteURLPrefix(), "https://updates.test/base/snapGlyph/");
   EXPECT_EQ(provider.latestVersionCheckURLWithCurrentVersion("0.9.9"),
             "https://updates.test/base/snapGlyph/?versioncheck=y");
@@ -27,21 +29,21 @@ TEST(UpdateProvider, AddressesAreConcatenatedUnderTheSitePrefix) {
 
   // Text that is not a URL gives no address.
   EXPECT_EQ(provider.latestVersionZIPURLWithCurrentVersion("0.9.9", "1 2"), std::nullopt);
-  EXPECT_EQ(URLWithString(std::string("no scheme")), std::nullopt);
-  EXPECT_EQ(URLWithString(std::nullopt), std::nullopt);
+  EXPECT_EQ(update::URLWithString(std::string("no scheme")), std::nullopt);
+  EXPECT_EQ(update::URLWithString(std::nullopt), std::nullopt);
 
   // Plain http is never used for updates.
   ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "http://updates.test", 1);
-  EXPECT_EQ(updateSiteBaseURL().rfind("https://", 0), 0u);
+  EXPECT_EQ(update::updateSiteBaseURL().rfind("https://", 0), 0u);
   ::unsetenv("SNAPGLYPH_UPDATE_SITE_URL");
 
-  DVCLIAutoUpdaterProvider bare;
+  update::DVCLIAutoUpdaterProvider bare;
   EXPECT_EQ(bare.commandToRunInstaller(), "./install.command");
   EXPECT_FALSE(bare.offers(Operation::LatestVersionCheckURL));
 }
 
 TEST(UpdaterDeathTest, ProviderWithoutCheckAddressIsAProgrammingError) {
-  DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
+  update::DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
   EXPECT_EQ(updater.versionCheckHeaderName(), "Durazizareroziruzazizuvuzidadu");
   EXPECT_TRUE(updater.sgrConverter());
   EXPECT_DEATH(
@@ -52,8 +54,8 @@ TEST(UpdaterDeathTest, ProviderWithoutCheckAddressIsAProgrammingError) {
 TEST(Updater, AFailedCheckWithoutOutParameterJustGivesAbsent) {
   // Nothing listens on port 1 of this machine.
   ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://127.0.0.1:1", 1);
-  DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
-  updater.setDelegate(std::make_shared<SnapGlyphAutoUpdaterDelegate>());
+  update::DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
+  updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>());
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(nullptr), std::nullopt);
   base::ErrorValue error;
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(&error), std::nullopt);

@@ -30,7 +30,7 @@ TEST(VersionNumber, CompareTableAndAntisymmetry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a.value_or("(absent)") + " vs " + c.b.value_or("(absent)"));
-    EXPECT_EQ(versionNumberCompare(c.a, c.b), c.expected);
-    EXPECT_EQ(versionNumberCompare(c.b, c.a), -c.expected);
+    EXPECT_EQ(update::versionNumberCompare(c.a, c.b), c.expected);
+    EXPECT_EQ(update::versionNumberCompare(c.b, c.a), -c.expected);
   }
 }

@@ -36,12 +36,12 @@ TEST(WeblocFile, ReadsTheUrlOfXmlAndBinaryPropertyLists) {
                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Other</key><integer>3"
                 "</integer><key>URL</key><string>http://example.test/a b?q=&quot;x&quot;&amp;y="
                 "&lt;z&gt;  </string></dict></plist>");
-  EXPECT_EQ(getURLOfWeblocFile(dir / "x.webloc"), odd);
+  EXPECT_EQ(iconify::getURLOfWeblocFile(dir / "x.webloc"), odd);
 
   plist_t dict = plist_new_dict();
   plist_dict_set_item(dict, "URL", plist_new_string("https://b.test/"));
   writeTextFile(dir / "b.webloc", binaryPlist(dict));
-  EXPECT_EQ(getURLOfWeblocFile(dir / "b.webloc"), "https://b.test/");
+  EXPECT_EQ(iconify::getURLOfWeblocFile(dir / "b.webloc"), "https://b.test/");
 }
 
 TEST(WeblocFile, FilesWithoutAStringUrlGiveAbsent) {
@@ -61,11 +61,11 @@ TEST(WeblocFile, FilesWithoutAStringUrlGiveAbsent) {
   };
   for (const auto& [name, bytes] : files) {
     writeTextFile(dir / name, bytes);
-    EXPECT_EQ(getURLOfWeblocFile(dir / name), std::nullopt) << name;
+    EXPECT_EQ(iconify::getURLOfWeblocFile(dir / name), std::nullopt) << name;
   }
-  EXPECT_EQ(getURLOfWeblocFile(dir / "missing"), std::nullopt);
-  EXPECT_EQ(getURLOfWeblocFile(dir.path()), std::nullopt);
+  EXPECT_EQ(iconify::getURLOfWeblocFile(dir / "missing"), std::nullopt);
+  EXPECT_EQ(iconify::getURLOfWeblocFile(dir.path()), std::nullopt);
   // Too large to be a web-location file: not even read.
   writeTextFile(dir / "huge", weblocXml("http://a.test/") + std::string(17 << 20, ' '));
-  EXPECT_EQ(getURLOfWeblocFile(dir / "huge"), std::nullopt);
+  EXPECT_EQ(iconify::getURLOfWeblocFile(dir / "huge"), std::nullopt);
 }

@@ -7,9 +7,10 @@
 #include <mutex>
 
 #include "base/path.h"
+#include "base/reason.h"
 #include "platform/image/png_encoder.h"
 #include "platform/system/file_system.h"
-#include "platform/system/gobject_ptr.h"
+#include "platform/system/glib_handles.h"
 
 namespace platform {
 
@@ -30,17 +31,12 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::string uriForPath(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string out = uri ? uri : "";
-  g_free(uri);
-  return out;
+  return takeGString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
 }
 
 std::string checksum(GChecksumType type, const std::string& text) {
-  gchar* sum = g_compute_checksum_for_string(type, text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = sum;
-  g_free(sum);
-  return out;
+  return takeGString(
+      g_compute_checksum_for_string(type, text.c_str(), static_cast<gssize>(text.size())));
 }
 
 constexpr const char* ICON_STORE_DOMAIN = "org.dravik.snapGlyph.icon";
@@ -52,14 +48,13 @@ constexpr int ICON_STORE_UNAVAILABLE = 3;
 // to ask, and with one but without gvfs there is none either.
 std::string whyMetadataIsUnavailable() {
   GErrorOwner error;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (!bus) return "no desktop session bus";
-  g_object_unref(bus);
   return "the desktop's file metadata service (gvfs) is not available";
 }
 
 void fail(base::ErrorValue* error, const std::string& description, int code = ICON_STORE_FAILED) {
-  if (error) *error = base::ErrorValue{ICON_STORE_DOMAIN, code, description, {}};
+  base::setError(error, {ICON_STORE_DOMAIN, code, description, {}});
 }
 
 }  // namespace

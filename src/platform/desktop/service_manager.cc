@@ -7,6 +7,7 @@
 #include "base/reason.h"
 #include "platform/plist/property_list.h"
 #include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
 #include "platform/system/process.h"
 
 namespace platform {
@@ -140,9 +141,8 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
   units.name = systemdEscape(label);
   if (units.name.size() > MAX_UNIT_NAME) {
     // Very long paths: a name made from the label's digest stays unique.
-    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, label.c_str(), -1);
-    units.name = "org.dravik.snapGlyph." + std::string(digest);
-    g_free(digest);
+    units.name = "org.dravik.snapGlyph." +
+                 takeGString(g_compute_checksum_for_string(G_CHECKSUM_SHA256, label.c_str(), -1));
   }
   std::string description = unitText(watchPaths.empty() ? label : watchPaths.front());
 

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include "base/reason.h"
-#include "platform/system/gobject_ptr.h"
+#include "platform/system/glib_handles.h"
 
 namespace platform {
 

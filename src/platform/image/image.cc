@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/system/gobject_ptr.h"
+#include "platform/system/glib_handles.h"
 
 namespace platform {
 

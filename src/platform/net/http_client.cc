@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "base/reason.h"
+
 namespace platform {
 
 namespace {
@@ -83,8 +85,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* er
   (void)initialised;
   std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
   if (!handle) {
-    if (error)
-      *error = base::ErrorValue{"curl", CURLE_FAILED_INIT, "Cannot start an HTTP request.", {}};
+    base::setError(error, {"curl", CURLE_FAILED_INIT, "Cannot start an HTTP request.", {}});
     return std::nullopt;
   }
   Transfer transfer;
@@ -109,12 +110,10 @@ std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* er
   CURLcode code = curl_easy_perform(h);
   if (code == CURLE_WRITE_ERROR && transfer.response.bodyCut) code = CURLE_OK;
   if (code != CURLE_OK) {
-    if (error) {
-      std::string description = transfer.tooLarge ? "The response is too large."
-                                : *message        ? message
-                                                  : curl_easy_strerror(code);
-      *error = base::ErrorValue{"curl", static_cast<int>(code), description, {{"URL", url}}};
-    }
+    std::string description = transfer.tooLarge ? "The response is too large."
+                              : *message        ? message
+                                                : curl_easy_strerror(code);
+    base::setError(error, {"curl", static_cast<int>(code), description, {{"URL", url}}});
     return std::nullopt;
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);

@@ -1,6 +1,7 @@
 #include "platform/net/url.h"
+#include "base/base64.h"
 
-#include <glib.h>
+#include "platform/system/glib_handles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,16 +77,11 @@ std::optional<std::string> urlOrigin(const std::string& url) {
 }
 
 std::optional<std::string> resolveURL(const std::string& base, const std::string& reference) {
-  GError* error = nullptr;
-  gchar* resolved = g_uri_resolve_relative(base.c_str(), trimmedURLText(reference).c_str(),
-                                           G_URI_FLAGS_ENCODED, &error);
-  if (!resolved) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  std::string out = resolved;
-  g_free(resolved);
-  return out;
+  GErrorOwner error;
+  GCharPtr resolved(g_uri_resolve_relative(base.c_str(), trimmedURLText(reference).c_str(),
+                                           G_URI_FLAGS_ENCODED, error.out()));
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
 }
 
 std::string urlWithPasswordMasked(const std::string& url) {
@@ -110,12 +106,11 @@ std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes
   for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string payload = text.substr(comma + 1);
   // Percent-encoding may appear in both forms.
-  GBytes* unescaped = g_uri_unescape_bytes(payload.c_str(), payload.size(), nullptr, nullptr);
+  GBytesPtr unescaped(g_uri_unescape_bytes(payload.c_str(), payload.size(), nullptr, nullptr));
   if (!unescaped) return std::nullopt;
   gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(unescaped, &size));
+  const char* data = static_cast<const char*>(g_bytes_get_data(unescaped.get(), &size));
   std::string bytes(data ? data : "", size);
-  g_bytes_unref(unescaped);
   bool base64 = header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0;
   if (base64) {
     if (bytes.size() / 4 * 3 > maxBytes + 3) return std::nullopt;
@@ -123,14 +118,6 @@ std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes
   }
   if (bytes.size() > maxBytes) return std::nullopt;
   return bytes;
-}
-
-std::string decodeBase64Text(const std::string& text) {
-  gsize length = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &length);
-  std::string out(reinterpret_cast<const char*>(bytes), length);
-  g_free(bytes);
-  return out;
 }
 
 }  // namespace platform

@@ -30,8 +30,4 @@ std::string urlWithPasswordMasked(const std::string& url);
 // absent for other URLs, damaged ones and larger contents.
 std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes);
 
-// The bytes of base64 text (as the browser sends screenshots and bodies);
-// characters outside the alphabet are skipped.
-std::string decodeBase64Text(const std::string& text);
-
 }  // namespace platform

@@ -22,6 +22,7 @@
 
 #include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
+#include "platform/system/c_handle.h"
 
 namespace platform {
 
@@ -266,29 +267,32 @@ class HtmlLayout {
   std::vector<int> orderedCounter_;
 };
 
+struct XmlDocDeleter {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = CHandle<xmlDoc, XmlDocDeleter>;
+
 }  // namespace
 
 AttributedString attributedStringWithHTML(const std::string& html) {
   if (html.empty() || html.size() > (64u << 20)) return AttributedString();
   std::string charset = declaredCharset(html);
   if (charset.empty()) charset = "utf-8";
-  htmlDocPtr doc =
-      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, charset.c_str(),
-                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                         HTML_PARSE_NONET | HTML_PARSE_NOBLANKS);
+  XmlDocPtr doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, charset.c_str(),
+                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                   HTML_PARSE_NONET | HTML_PARSE_NOBLANKS));
   if (!doc) {
     // An unknown charset name: read it as UTF-8.
-    doc = htmlReadMemory(
+    doc.reset(htmlReadMemory(
         html.data(), static_cast<int>(html.size()), nullptr, "utf-8",
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   }
   if (!doc) return AttributedString();
   HtmlLayout layout;
   layout.base_.font = Font::systemFontOfSize(Font::systemFontSize());
-  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root) layout.walk(root, layout.base_, 0, false);
   layout.finish();
-  xmlFreeDoc(doc);
   return std::move(layout.result);
 }
 

@@ -24,6 +24,8 @@ struct ProcessResult {
   int exitStatus = -1;               // valid when started and not signaled
   bool outputLimitExceeded = false;  // killed for printing more than stdoutLimitBytes
   std::string failure;               // why it did not start
+
+  bool succeeded() const { return started && !signaled && exitStatus == 0; }
 };
 
 // Runs argv[0] (searched on PATH when it has no "/") with the arguments,

@@ -21,7 +21,6 @@ void Browser::start(bool scriptsEnabled) {
     fail(reason);
     return;
   }
-  std::weak_ptr<char> alive = alive_;
   connection_ = std::make_unique<DevToolsConnection>(
       process_->takeMessageFd(), process_->takeCommandFd(),
       [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
@@ -34,34 +33,33 @@ void Browser::start(bool scriptsEnabled) {
         if (callbacks_.note) callbacks_.note(note);
       });
   send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
-       [this, alive](const Json& result, const Json* error) {
-         if (alive.expired() || state_ != State::Starting) return;
+       life_.guard([this](const Json& result, const Json* error) {
+         if (state_ != State::Starting) return;
          contextId_ = textField(result, "browserContextId");
          if (error || contextId_.empty()) {
            fail(error ? textField(*error, "message") : "no browser context");
            return;
          }
          onSetUp();
-       });
+       }));
 }
 
 void Browser::onSetUp() {
-  std::weak_ptr<char> alive = alive_;
   send("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"browserContextId", contextId_}});
   // Every request pauses at the browser so that credential requests reach us
   // (out-of-process frames included) and no redirect or frame reaches a URL
   // a page may not load; the others are continued at once.
   send("Fetch.enable",
        {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}, "",
-       [this, alive](const Json&, const Json* error) {
-         if (alive.expired() || state_ != State::Starting) return;
+       life_.guard([this](const Json&, const Json* error) {
+         if (state_ != State::Starting) return;
          if (error) {
            fail(textField(*error, "message"));
            return;
          }
          state_ = State::Ready;
          if (callbacks_.ready) callbacks_.ready();
-       });
+       }));
 }
 
 void Browser::fail(const std::string& reason) {
@@ -72,11 +70,8 @@ void Browser::fail(const std::string& reason) {
   clients_.clear();
   if (callbacks_.failed) {
     // Deferred: the caller may be deep inside a page's handler.
-    auto failed = callbacks_.failed;
-    std::weak_ptr<char> alive = alive_;
-    deferCall([alive, failed, reason, atStart] {
-      if (!alive.expired()) failed(reason, atStart);
-    });
+    deferCall(
+        life_.guard([failed = callbacks_.failed, reason, atStart] { failed(reason, atStart); }));
   }
 }
 
@@ -151,7 +146,7 @@ void Browser::onRequestPaused(const Json& params) {
 }
 
 void Browser::shutdown() {
-  alive_ = std::make_shared<char>();  // no callback of the old browser runs any more
+  life_.renew();  // no callback of the old browser runs any more
   state_ = State::Stopped;
   if (connection_ && !connection_->closed()) connection_->send("Browser.close", Json::object());
   // Closing the pipe ends the browser too, should it miss Browser.close.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/lifeline.h"
 #include "platform/web/chromium/browser_process.h"
 #include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/session_host.h"
@@ -69,7 +70,7 @@ class Browser : public SessionHost {
   std::string contextId_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  Lifeline life_;
 };
 
 }  // namespace platform::chromium

@@ -18,6 +18,7 @@
 
 #include "base/reason.h"
 #include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
 
 extern char** environ;
 
@@ -89,12 +90,7 @@ std::optional<std::string> findBrowserBinary() {
     return std::nullopt;
   }
   for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
-    gchar* found = g_find_program_in_path(name);
-    if (found) {
-      std::string path = found;
-      g_free(found);
-      return path;
-    }
+    if (std::string path = takeGString(g_find_program_in_path(name)); !path.empty()) return path;
   }
   return std::nullopt;
 }
@@ -133,13 +129,12 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
     cleaned = true;
     removeAbandonedProfiles(g_get_tmp_dir());
   }
-  gchar* dir = g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr);
-  if (!dir) {
+  profileDir_ =
+      takeGString(g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr));
+  if (profileDir_.empty()) {
     base::setReason(reason, "cannot create a temporary profile folder");
     return false;
   }
-  profileDir_ = dir;
-  g_free(dir);
   writeOwnerMark(profileDir_);
   std::string tmpDir = profileDir_ + "/tmp";
   ::mkdir(tmpDir.c_str(), 0700);
@@ -187,11 +182,9 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   // Further flags of the user's (a proxy, host mappings), split into words
   // as a shell would ('quotes' keep blanks), never run through one.
   if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
-    gchar** words = nullptr;
-    if (g_shell_parse_argv(extra, nullptr, &words, nullptr)) {
-      for (gchar** word = words; *word; ++word) args.push_back(*word);
-      g_strfreev(words);
-    }
+    GStrvPtr words;
+    if (g_shell_parse_argv(extra, nullptr, words.out(), nullptr))
+      for (gchar** word = words.get(); *word; ++word) args.push_back(*word);
   }
   // Chromium refuses to start as root with its sandbox; a normal user keeps it.
   if (::geteuid() == 0) args.push_back("--no-sandbox");

@@ -1,5 +1,6 @@
 #include "platform/web/chromium/icon_fetch.h"
 
+#include "base/base64.h"
 #include "platform/image/favicon_image.h"
 #include "platform/net/url.h"
 #include "platform/web/chromium/json_fields.h"

@@ -1,6 +1,6 @@
 #include "platform/web/chromium/page_capture.h"
 
-#include "platform/net/url.h"
+#include "base/base64.h"
 #include "platform/system/background_work.h"
 #include "platform/web/chromium/json_fields.h"
 #include "platform/web/chromium/net_errors.h"
