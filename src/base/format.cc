@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/printable_text.h"
+
 std::string FormatArg::render(char c) const {
   if (c == 'd' || c == 'i') {
     // %d takes a signed 32-bit value, like the platform formatter.
@@ -10,7 +12,7 @@ std::string FormatArg::render(char c) const {
   }
   switch (kind_) {
     case Kind::Text:
-      return text_;
+      return base::printableText(text_, keepLines_);
     case Kind::Absent:
       return "(null)";
     case Kind::Integer:

@@ -1,6 +1,7 @@
 // printf-style formatting with "%@" for objects, type-checked at the call:
 // every argument becomes a FormatArg, so no C varargs are involved.
-//   "%@"  a string, an optional string ("(null)" when absent), an error, a dictionary
+//   "%@"  a string, an optional string ("(null)" when absent), an error, a
+//         dictionary, a TextBlock
 //   "%s"  a C string or string
 //   "%d", "%i"  an integer
 //   "%%"  a percent sign
@@ -15,6 +16,15 @@
 
 #include "base/error_value.h"
 
+// The texts an argument inserts are shown as printableText() shows them:
+// whatever comes from outside cannot act on the terminal. Only the format
+// itself is written as it stands.
+
+// Text of several lines (a program's output): its line feeds and tabs stay.
+struct TextBlock {
+  std::string text;
+};
+
 class FormatArg {
  public:
   enum class Kind { Text, Absent, Integer };
@@ -27,6 +37,7 @@ class FormatArg {
   FormatArg(const base::ErrorValue& error) : kind_(Kind::Text), text_(base::describeError(error)) {}
   FormatArg(const base::StringDictionary& dictionary)
       : kind_(Kind::Text), text_(base::describeDictionary(dictionary)) {}
+  FormatArg(const TextBlock& block) : kind_(Kind::Text), text_(block.text), keepLines_(true) {}
   template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int>>>
   FormatArg(Int value) : kind_(Kind::Integer), integer_(static_cast<int64_t>(value)) {}
 
@@ -37,6 +48,7 @@ class FormatArg {
   Kind kind_;
   std::string text_;
   int64_t integer_ = 0;
+  bool keepLines_ = false;
 };
 
 // Builds the message; a conversion without an argument inserts nothing.

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/printable_text.h"
 #include "base/write_all.h"
 
 namespace app {
@@ -43,7 +44,7 @@ std::string ProgressLine::text() const {
   std::string line =
       "snapGlyph: " + std::to_string(done_) + " of " + std::to_string(workers_) + " files done";
   if (failed_) line += ", " + std::to_string(failed_) + " failed";
-  if (!loading_.empty()) line += " - loading " + loading_;
+  if (!loading_.empty()) line += " - loading " + base::printableText(loading_);
   return line;
 }
 

@@ -84,7 +84,7 @@ int snapGlyphMain(int argc, char** argv) {
               "Error: cannot start the web browser (%@).\n"
               "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n",
               reason);
-        if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", browserLog);
+        if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", TextBlock{browserLog});
       });
   platform::setWebEngineNoteHandler(
       [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });

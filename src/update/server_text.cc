@@ -1,13 +1,12 @@
 #include "update/server_text.h"
 
+#include "base/printable_text.h"
 #include "base/utf16.h"
 
 namespace update {
 
 bool isTerminalControl(char16_t c) {
-  if (c == u'\t' || c == u'\n') return false;
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  return c != u'\t' && c != u'\n' && base::isTerminalControl(c);
 }
 
 std::string printableServerText(const std::string& text) {

@@ -367,6 +367,20 @@ TEST_F(LaunchAgents, ListingShowsWatchPathsThatAreNotTextAsTheirValue) {
   EXPECT_EQ(r.out.find("(null)"), std::string::npos);
 }
 
+// An agent file is outside input: a watched path holding a line feed reads
+// as one path, and one holding escape sequences cannot act on the terminal.
+TEST_F(LaunchAgents, ListingShowsEachWatchedPathOnOneLineEscaped) {
+  ::mkdir((home / "Library").c_str(), 0755);
+  ::mkdir(agentsFolder().c_str(), 0755);
+  writeTextFile(agentsFolder() + "/hostile.plist",
+                "<plist version=\"1.0\"><dict><key>ProgramArguments</key><array><string>"
+                "/bin/snapGlyph</string></array><key>WatchPaths</key><array>"
+                "<string>/home/ann/Links\n/etc</string><string>/e\x1b[31m&#x202E;x&#13;</string>"
+                "</array></dict></plist>");
+  ProgramResult r = snapGlyph({"-w"});
+  EXPECT_EQ(r.out, "/home/ann/Links\\x0a/etc\n/e\\x1b[31m\\u202ex\\x0d\n");
+}
+
 // A path too long for the agent file's name (the label is the path) is a
 // write failure, reported as such.
 TEST_F(LaunchAgents, APathTooLongForTheAgentFileIsRefused) {

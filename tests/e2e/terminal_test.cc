@@ -60,3 +60,40 @@ TEST_F(Terminal, NothingOfItReachesAFileOrPipe) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 }
+
+// File names and link addresses come from outside: what they hold is shown
+// escaped in every line, so none of it can act on the terminal. Only the
+// progress line's own erase sequence reaches it.
+TEST_F(Terminal, NamesAndAddressesCannotActOnTheTerminal) {
+  serve("/page", solidPage("rgb(0,160,0)"));
+  serveHeldPage("/held");
+  server.start();
+  const std::string clearScreen = "\x1b[2J", rtl = "\xE2\x80\xAE";
+  writeWebloc(dir / ("a" + clearScreen + "\r" + rtl + ".webloc"), server.url("/page?\x1b[31m"));
+  writeWebloc(dir / "b\x1b]0;title\x07.webloc", "javascript:\x1b[5m");
+  writeWebloc(dir / ("held" + clearScreen + ".webloc"), server.url("/held"));
+
+  // In a pipe, with -v: start, url, done and FAIL lines.
+  release = true;
+  ProgramResult r = snapGlyph({"-v", "-ni", dir.path()});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  std::string all = r.out + r.err;
+  for (const std::string& raw : {std::string("\x1b"), std::string("\r"), std::string("\x07"), rtl})
+    EXPECT_EQ(all.find(raw), std::string::npos) << all;
+  EXPECT_NE(r.out.find("start: " + dir / "a\\x1b[2J\\x0d\\u202e.webloc\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  url: " + server.url("/page?\\x1b[31m") + "\n"), std::string::npos);
+  EXPECT_NE(r.err.find(" -> FAIL: " + dir / "b\\x1b]0;title\\x07.webloc\n"), std::string::npos)
+      << r.err;
+
+  // On a terminal the progress line names the file escaped too.
+  release = false;
+  TerminalProgram run({snapGlyphBinary(), "-f", "-ni", dir.path()},
+                      {{"SNAPGLYPH_PAGE_TIMEOUT", "30"}});
+  EXPECT_TRUE(run.waitForText("- loading held\\x1b[2J.webloc", 60)) << run.transcript();
+  release = true;
+  EXPECT_EQ(run.wait(60), 0);
+  const std::string& screen = run.transcript();
+  for (size_t at = screen.find('\x1b'); at != std::string::npos; at = screen.find('\x1b', at + 1))
+    EXPECT_EQ(screen.compare(at - 1, std::string(ERASE).size(), ERASE), 0) << screen;
+}
