@@ -187,22 +187,23 @@ TEST_F(PageIcons, TheSmallCaptureLooksLikeTheFullScreenshotScaledDown) {
   EXPECT_LT(difference, 6.0) << difference;  // mean difference per channel, of 255 (1.6 seen)
 }
 
-// Pages follow one another in the browser's kept tabs. Each page marks its
-// origin's storage, its tab's session storage and a cookie, and the one asked
-// to scrolls down to its blue half; a page that finds a mark of an earlier
-// one turns red, and so does a page asked to scroll after it has loaded. None
-// may: every page starts as if in a new tab. The addresses differ only in
-// their fragment, so that in a tab still showing the last page the next one
-// would only scroll it (whatever the order the folder lists them in).
-TEST_F(PageIcons, AKeptTabShowsNothingOfItsLastPage) {
+// Pages of one site, one at a time in one browser: each page marks local
+// and session storage, a cookie and window.name, and one of them is asked to
+// scroll down to its blue half; a page that finds a mark of an earlier one
+// turns red, and so does a page asked to scroll after it has loaded. None may: every page starts as
+// if in a new private window. The addresses differ only in their fragment, so that in a tab still
+// showing the last page the next one would only scroll it (whatever the order the folder lists them
+// in).
+TEST_F(PageIcons, EveryPageStartsAsInANewPrivateWindow) {
   serve("/p", page("<div id=\"top\" style=\"height:3000px;background:rgb(0,160,0)\"></div>"
                    "<div id=\"down\" style=\"height:3000px;background:rgb(0,0,255)\"></div>"
                    "<script>"
                    "function red() { document.body.innerHTML ="
                    "    '<div style=\"height:9000px;background:rgb(255,0,0)\"></div>'; }"
-                   "if (localStorage.length || sessionStorage.length || document.cookie) red();"
+                   "if (localStorage.length || sessionStorage.length || document.cookie ||"
+                   "    window.name) red();"
                    "onhashchange = red;"
-                   "localStorage.seen = sessionStorage.seen = '1';"
+                   "localStorage.seen = sessionStorage.seen = window.name = '1';"
                    "document.cookie = 'seen=1; max-age=600';"
                    "</script>"));
   server.start();
@@ -211,7 +212,7 @@ TEST_F(PageIcons, AKeptTabShowsNothingOfItsLastPage) {
   for (const auto& [name, path] : files)
     writeWebloc(dir / (std::string(name) + ".webloc"), server.url(path));
 
-  // One browser, one page at a time: each page takes the tab the last one left.
+  // One browser, one page at a time.
   ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"},
                                                             {"SNAPGLYPH_MAX_PAGES", "1"},
                                                             {"SNAPGLYPH_MAX_OPEN_PAGES", "1"}}));
@@ -224,6 +225,83 @@ TEST_F(PageIcons, AKeptTabShowsNothingOfItsLastPage) {
     platform::Rgba expected = path.find("#down") != std::string::npos ? ICON_BLUE : PAGE_GREEN;
     for (int y : {100, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), expected)) << y;
   }
+}
+
+// What one link leaves in the browser for its whole site reaches no other
+// link of the run: not the credentials given in its address, not a service
+// worker it registered. The plain link's page is held until the first has
+// logged in and the second's worker is ready (that page loads until then);
+// then it asks its server for an image (with the first link's credentials
+// if they were shared) and loads a frame (which the worker would answer in
+// red).
+TEST_F(PageIcons, NoLinkGetsTheCredentialsOrServiceWorkerOfAnother) {
+  std::atomic<bool> loggedIn{false}, workerReady{false}, probeHadCredentials{false},
+      frameServed{false};
+  auto& routes = server.routes();
+  routes.Get("/secret", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("Authorization")) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"links\"");
+      return;
+    }
+    loggedIn = true;
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  routes.Get("/worker", [&](const httplib::Request&, httplib::Response& res) {
+    // The frame keeps the page loading until its worker is ready.
+    res.set_content(page("<iframe src=\"/hold\"></iframe>",
+                         "<script>navigator.serviceWorker.register('/sw.js')"
+                         ".then(() => navigator.serviceWorker.ready)"
+                         ".then(() => fetch('/worker-ready'));</script>"),
+                    "text/html");
+  });
+  routes.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
+    eventually([&] { return workerReady.load(); }, std::chrono::seconds(60));
+    res.set_content("", "text/html");
+  });
+  routes.Get("/sw.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "self.oninstall = () => self.skipWaiting();"
+        "self.onactivate = e => e.waitUntil(clients.claim());"
+        "self.onfetch = e => { if (e.request.mode == 'navigate') e.respondWith(new Response("
+        "  '<body style=\"margin:0;background:rgb(255,0,0)\">', "
+        "  {headers: {'content-type': 'text/html'}})); };",
+        "text/javascript");
+  });
+  routes.Get("/worker-ready", [&](const httplib::Request&, httplib::Response& res) {
+    workerReady = true;
+    res.set_content("", "text/plain");
+  });
+  routes.Get("/plain", [&](const httplib::Request&, httplib::Response& res) {
+    eventually([&] { return loggedIn && workerReady; }, std::chrono::seconds(60));
+    res.set_content(page("<img src=\"/probe.png\" style=\"display:block\">"
+                         "<iframe src=\"/frame\" style=\"border:0;width:700px;height:700px\">"
+                         "</iframe>"),
+                    "text/html");
+  });
+  routes.Get("/probe.png", [&](const httplib::Request& req, httplib::Response& res) {
+    probeHadCredentials = req.has_header("Authorization");
+    res.set_content(solidPng(1, 1, 0, 160, 0), "image/png");
+  });
+  routes.Get("/frame", [&](const httplib::Request&, httplib::Response& res) {
+    frameServed = true;
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string hostAndPort = server.url("").substr(std::string("http://").size());
+  writeWebloc(dir / "secret.webloc", "http://ann:pw@" + hostAndPort + "/secret");
+  writeWebloc(dir / "worker.webloc", server.url("/worker"));
+  writeWebloc(dir / "plain.webloc", server.url("/plain"));
+
+  ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"}}));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(loggedIn && workerReady);  // what the first two links leave is real
+  EXPECT_FALSE(probeHadCredentials);
+  EXPECT_TRUE(frameServed);
+  auto icon = customIconByGio(dir / "plain.webloc");
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), PAGE_GREEN));
 }
 
 // A page that hangs its renderer when it is left (before and while it

@@ -19,7 +19,6 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
   }
   void unregisterSession(const std::string& sessionId) override { sessions.erase(sessionId); }
   void cancelAuth(const std::string& requestId) override { cancelledAuth.push_back(requestId); }
-  const std::string& browserContextId() const override { return contextId; }
 
   // Tells the session's client of an event, as the browser would; false
   // when no client routes that session.
@@ -32,5 +31,4 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
 
   std::map<std::string, BrowserClient*> sessions;
   std::vector<std::string> cancelledAuth;
-  std::string contextId = "C";
 };

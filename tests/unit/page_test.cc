@@ -23,7 +23,6 @@ using platform::chromium::EnginePage;
 using platform::chromium::FaviconCache;
 using platform::chromium::Json;
 using platform::chromium::PageBounds;
-using platform::chromium::TabPool;
 
 namespace {
 
@@ -93,7 +92,6 @@ struct PageUnderTest {
   // The view goes first, and with it the page's timers.
   ~PageUnderTest() {
     viewOwner.reset();
-    tabs.clear();
     while (platform::runMainLoopSlice(0.01)) {
     }
   }
@@ -104,16 +102,15 @@ struct PageUnderTest {
     ASSERT_FALSE(scheduler.queued.empty());
     EnginePage* page = scheduler.queued.front();
     scheduler.queued.pop_front();
-    page->open(host, &host == &this->host ? tabs : otherTabs(host));
+    page->open(host);
+    std::string context = "C" + std::to_string(n);
+    host.answer("Target.createBrowserContext", {{"browserContextId", context}});
     Json create = host.answer("Target.createTarget", {{"targetId", "T" + std::to_string(n)}});
-    EXPECT_EQ(create["browserContextId"], host.contextId);
+    EXPECT_EQ(create["browserContextId"], context);
+    EXPECT_EQ(host.answer("Browser.setDownloadBehavior")["browserContextId"], context);
     host.answer("Target.attachToTarget", {{"sessionId", "S" + std::to_string(n)}});
     host.answer("Runtime.runIfWaitingForDebugger");
     ASSERT_TRUE(host.wasSent("Page.navigate"));
-  }
-  TabPool& otherTabs(ScriptedHost& other) {
-    if (!other2) other2 = std::make_unique<TabPool>(other);
-    return *other2;
   }
   // The main frame T<n> loads a document of origin and stops.
   static void loadDocument(ScriptedHost& host, int n, const std::string& origin = "http://a.test") {
@@ -150,8 +147,6 @@ struct PageUnderTest {
 
   ScriptedScheduler scheduler;
   ScriptedHost host;
-  TabPool tabs{host};
-  std::unique_ptr<TabPool> other2;
   RecordingDelegate delegate;
   std::unique_ptr<WebView> viewOwner;
   WebView& view;
@@ -163,7 +158,7 @@ using Heard = std::vector<std::string>;
 
 }  // namespace
 
-TEST(Page, OpensInANewTabLoadsAndGivesItsTabBackOnceCaptured) {
+TEST(Page, OpensInAContextOfItsOwnLoadsAndDisposesOfItOnceCaptured) {
   PageUnderTest t;
   t.view.setMainFrameURL("http://a.test/");
   EXPECT_TRUE(t.view.isLoading());
@@ -188,8 +183,8 @@ TEST(Page, OpensInANewTabLoadsAndGivesItsTabBackOnceCaptured) {
   EXPECT_FALSE(t.view.isLoading());
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
 
-  // Once captured, the delegate lets it go: the tab is kept, after what the
-  // page stored for its origin is cleared.
+  // Once captured, the delegate lets it go: its context goes, and the tab
+  // and everything the page left with it.
   t.delegate.mayClose = true;
   t.startCapture();
   t.answerCapture(t.host);
@@ -198,10 +193,21 @@ TEST(Page, OpensInANewTabLoadsAndGivesItsTabBackOnceCaptured) {
   EXPECT_EQ(t.capture.image->width(), 320);
   EXPECT_EQ(t.delegate.heard.back(), "closed");
   EXPECT_EQ(t.scheduler.released, 1);
-  EXPECT_FALSE(t.host.wasSent("Target.closeTarget"));
-  Json cleared = t.host.answer("Storage.clearDataForOrigin");
-  EXPECT_EQ(cleared["origin"], "http://a.test");
-  EXPECT_EQ(t.host.answer("Page.navigate")["url"], "about:blank");
+  EXPECT_EQ(t.host.answer("Target.disposeBrowserContext")["browserContextId"], "C1");
+  EXPECT_FALSE(t.host.wasSent("Target.disposeBrowserContext"));  // once
+}
+
+TEST(Page, AContextMadeForAPageThatHasClosedMeanwhileIsDisposedOf) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  EnginePage* page = t.scheduler.queued.front();
+  t.scheduler.queued.pop_front();
+  page->open(t.host);
+  page->engineFailed({"net", -1100, "no browser", {}});  // closes before the answer
+  EXPECT_EQ(t.delegate.heard, (Heard{"closed", "fail provisional -1100"}));
+  t.host.answer("Target.createBrowserContext", {{"browserContextId", "C9"}});
+  EXPECT_FALSE(t.host.wasSent("Target.createTarget"));
+  EXPECT_EQ(t.host.answer("Target.disposeBrowserContext")["browserContextId"], "C9");
 }
 
 TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
@@ -344,7 +350,7 @@ TEST(Page, TheDeadlineSettlesAPageWhoseIconIsLateAndFailsOneStillLoading) {
         t.delegate.heard,
         (Heard{"fail " + std::to_string(platform::chromium::netErrorCode("net::ERR_TIMED_OUT")),
                "closed"}));
-    EXPECT_EQ(t.host.answer("Target.closeTarget")["targetId"], "T1");
+    EXPECT_EQ(t.host.answer("Target.disposeBrowserContext")["browserContextId"], "C1");
   }
 }
 

@@ -32,20 +32,13 @@ void Browser::start(bool scriptsEnabled) {
       [this](const std::string& note) {
         if (callbacks_.note) callbacks_.note(note);
       });
-  send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
-       life_.guard([this](const Json& result, const Json* error) {
-         if (state_ != State::Starting) return;
-         contextId_ = textField(result, "browserContextId");
-         if (error || contextId_.empty()) {
-           fail(error ? textField(*error, "message") : "no browser context");
-           return;
-         }
-         onSetUp();
-       }));
+  onSetUp();
 }
 
 void Browser::onSetUp() {
-  send("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"browserContextId", contextId_}});
+  // Pages open in contexts of their own, which refuse downloads too; nothing
+  // opens in the default one, which refuses them all the same.
+  send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
   // Every request pauses at the browser so that credential requests reach us
   // (out-of-process frames included) and no redirect or frame reaches a URL
   // a page may not load; the others are continued at once.
@@ -157,7 +150,6 @@ void Browser::shutdown() {
   }
   sessions_.clear();
   clients_.clear();
-  contextId_.clear();
 }
 
 }  // namespace platform::chromium

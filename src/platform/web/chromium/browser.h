@@ -1,6 +1,6 @@
-// One running browser: its process, its DevTools connection, the private
-// (incognito) browser context every page opens in, and the routing of the
-// browser's events to the pages attached to it. The browser-wide request
+// One running browser: its process, its DevTools connection, and the
+// routing of the browser's events to the pages attached to it (each page
+// opens in a private browser context of its own). The browser-wide request
 // hook lives here too: it refuses requests for URLs a page may not load and
 // hands credential requests to the page they belong to.
 #pragma once
@@ -40,7 +40,6 @@ class Browser : public SessionHost {
 
   void send(const std::string& method, Json params, const std::string& sessionId = "",
             ReplyHandler reply = {}) override;
-  const std::string& browserContextId() const override { return contextId_; }
 
   void attach(BrowserClient* client);
   void detach(BrowserClient* client);
@@ -67,7 +66,6 @@ class Browser : public SessionHost {
   State state_ = State::Stopped;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::string contextId_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;
   Lifeline life_;

@@ -171,9 +171,15 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   std::vector<std::string> args = {*binary, "--headless", "--disable-gpu", "--hide-scrollbars",
                                    "--disable-background-networking", "--disable-component-update",
                                    "--no-first-run", "--disable-auto-reload",
-                                   // A kept tab must not keep its last page alive.
+                                   // A page that navigates on (a script redirect) keeps
+                                   // nothing of its last document alive.
                                    "--disable-back-forward-cache",
-                                   "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
+                                   // Every page opens in a context of its own, and a spare
+                                   // renderer kept ready for a context is never used by
+                                   // the next one (272 renderers for 100 pages with it,
+                                   // 104 without; bench/README.md).
+                                   "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+                                   "SpareRendererForSitePerProcess",
                                    "--remote-debugging-pipe", "--user-data-dir=" + profileDir_};
   // Scripts off from the renderer's first moment: the per-page setting of
   // the DevTools protocol can come too late for a page that gets a new

@@ -9,14 +9,11 @@
 
 namespace platform::chromium {
 
-class TabPool;
-
 // The engine's view of one page (implemented by WebView::Page).
 class EnginePage : public BrowserClient {
  public:
-  // A slot is free and the browser ready: load the page in a kept tab of
-  // the browser or a new one.
-  virtual void open(SessionHost& browser, TabPool& tabs) = 0;
+  // A slot is free and the browser ready: load the page in it.
+  virtual void open(SessionHost& browser) = 0;
   // No browser can be had: the page fails with the error.
   virtual void engineFailed(const base::ErrorValue& error) = 0;
   // The browser the page was open in has gone away (it is already detached):

@@ -7,7 +7,6 @@
 
 namespace platform {
 
-
 WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
     : view_(view),
       engine_(engine),
@@ -15,7 +14,7 @@ WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
                 {[this](int code, const std::string& description) {
                    return errorForURL(code, description);
                  },
-                 [this] { misbehaved_ = true; }, [this] { afterCallback(); }}) {}
+                 [this] { afterCallback(); }}) {}
 
 WebView::Page::~Page() {
   // The delegate may be going away itself: it is not told.
@@ -119,7 +118,6 @@ void WebView::Page::failMainFrame(const base::ErrorValue& error, bool provisiona
 }
 
 void WebView::Page::failForGood(const base::ErrorValue& error) {
-  misbehaved_ = true;
   // Captures waiting for the page get the error; without any, the delegate
   // is told like of any failed load.
   std::vector<chromium::PageCapture::Done> captures = captures_.takeAll();
@@ -135,7 +133,6 @@ void WebView::Page::failForGood(const base::ErrorValue& error) {
 }
 
 void WebView::Page::onTimedOut() {
-  misbehaved_ = true;
   failMainFrame(
       errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
                   "The page did not finish loading within " +
@@ -152,8 +149,7 @@ void WebView::Page::engineFailed(const base::ErrorValue& error) {
 }
 
 void WebView::Page::browserLost() {
-  browser_ = nullptr;  // already gone, and its tabs with it
-  tabs_ = nullptr;
+  browser_ = nullptr;  // already gone, and its contexts with it
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
   if (retried_) {
     failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
@@ -171,7 +167,6 @@ void WebView::Page::browserLost() {
 
 void WebView::Page::engineShutDown() {
   browser_ = nullptr;
-  tabs_ = nullptr;
   phase_ = Phase::Closed;
   if (attempt_) attempt_->load.stop();
   captures_.suspend();
@@ -215,38 +210,15 @@ void WebView::Page::afterCallback() {
   if (delegate && delegate->webViewMayClose(view_)) close();
 }
 
-bool WebView::Page::tabMayBeKept() const {
-  // Only a tab whose page loaded, settled and was captured in time, and
-  // that is not loading anything new, serves another page.
-  return phase_ == Phase::Open && tabs_ && !attempt_->sessionId.empty() &&
-         attempt_->load.settled() && !attempt_->load.hasFailed() && !misbehaved_ &&
-         !attempt_->load.settling() && !attempt_->frames.anyLoading() &&
-         attempt_->frames.mainStopped();
-}
-
 void WebView::Page::close() {
   Phase previous = phase_;
-  bool keepTab = tabMayBeKept();
   phase_ = Phase::Closed;
   captures_.suspend();
   if (attempt_) {
     attempt_->load.stop();
-    const std::string& origin = attempt_->frames.mainOrigin();
-    if (browser_ && keepTab) {
-      // The pool routes the tab's session now; the page's other sessions
-      // leave with the page (engine_.release below).
-      tabs_->giveBack({attempt_->targetId, attempt_->sessionId, static_cast<int>(frame_.width),
-                       static_cast<int>(frame_.height), attempt_->tabPages},
-                      origin);
-    } else if (browser_ && (previous == Phase::Open || previous == Phase::Opening) &&
-               !attempt_->targetId.empty()) {
-      if (!attempt_->sessionId.empty())
-        chromium::clearStorageOfOrigin(*browser_, attempt_->sessionId, origin);
-      browser_->send("Target.closeTarget", {{"targetId", attempt_->targetId}});
-    }
+    if (browser_) disposeContext();
   }
   browser_ = nullptr;
-  tabs_ = nullptr;
   engine_.release(this);
   WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
   if (delegate && previous != Phase::Idle) delegate->webViewDidClose(view_);

@@ -1,13 +1,13 @@
-// The engine's side of a WebView: one browser page (target) in the browser's
-// private context, and the translation of its protocol events into the
+// The engine's side of a WebView: one browser page (target) in a private
+// browser context of its own, and the translation of its protocol events into the
 // view's callbacks. The page keeps its phase, its delegates and its
 // captures; each time it is opened in a browser it makes a fresh attempt,
 // which holds what belongs to that browser: the target and session, the
 // frames (FrameTracker), the document requests (DocumentRequests) and when
 // it counts as loaded (LoadWatcher). Events are dispatched by domain.
 //
-// Lifecycle: queued for a slot -> opening (target made and attached, or a
-// kept tab taken) -> open: loading until every frame has stopped, then
+// Lifecycle: queued for a slot -> opening (context and target made, target
+// attached) -> open: loading until every frame has stopped, then
 // settling (the site icon is looked up) before the finish is told; captures
 // (PageCapture) are served once the attempt has settled. A page whose
 // browser quits is loaded once more in a new browser.
@@ -19,7 +19,6 @@
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/frame_tracker.h"
 #include "platform/web/chromium/page_capture.h"
-#include "platform/web/chromium/tab_pool.h"
 #include "platform/web/web_view.h"
 
 namespace platform {
@@ -43,7 +42,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void capture(CaptureHandler done);
 
   // chromium::EnginePage
-  void open(chromium::SessionHost& browser, chromium::TabPool& tabs) override;
+  void open(chromium::SessionHost& browser) override;
   void engineFailed(const base::ErrorValue& error) override;
   void browserLost() override;
   void engineShutDown() override;
@@ -63,11 +62,11 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   struct Attempt;
 
   // Opening and navigating.
-  void createTab();
+  void onContextCreated(const chromium::Json& result, const chromium::Json* error);
+  // Disposes of the attempt's context and its tab (once).
+  void disposeContext();
   void onTargetCreated(const chromium::Json& result, const chromium::Json* error);
   void onAttached(const chromium::Json& result, const chromium::Json* error);
-  void openInKeptTab(const chromium::Tab& tab);
-  void startAttempt(std::string targetId, std::string sessionId, int tabPages);
   void navigate();
   // The view's size, emulated in the session.
   void emulateViewSize(const std::string& sessionId);
@@ -94,7 +93,6 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void sendCaptures();
   void afterCallback();
   void close();
-  bool tabMayBeKept() const;
   base::ErrorValue errorForURL(int code, const std::string& description) const;
   WebFrame mainFrame() const;
 
@@ -110,11 +108,9 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
 
   Phase phase_ = Phase::Idle;
   chromium::SessionHost* browser_ = nullptr;  // while open
-  chromium::TabPool* tabs_ = nullptr;
-  std::unique_ptr<Attempt> attempt_;  // once opened in a browser
-  bool finishDelivered_ = false;      // the delegate was told the page finished
+  std::unique_ptr<Attempt> attempt_;          // once opened in a browser
+  bool finishDelivered_ = false;              // the delegate was told the page finished
   bool retried_ = false;
-  bool misbehaved_ = false;  // timed out: its tab is not kept
   chromium::PageCapture captures_;
   Lifeline life_;
 };

@@ -14,10 +14,12 @@ namespace platform {
 // What belongs to one browser the page is open in; a page loaded once more
 // in a new browser starts a fresh one.
 struct WebView::Page::Attempt {
-  Attempt(double loadSeconds, chromium::LoadWatcher::Events events)
-      : load(loadSeconds, std::move(events)) {}
-  std::string targetId, sessionId;
-  int tabPages = 1;  // pages the tab has shown, this one included
+  Attempt(chromium::SessionHost& host, double loadSeconds, chromium::LoadWatcher::Events events)
+      : browser(host), load(loadSeconds, std::move(events)) {}
+  // Answers come only while the browser is there, so an answer that comes
+  // after the page has closed can still reach it.
+  chromium::SessionHost& browser;
+  std::string contextId, targetId, sessionId;
   chromium::FrameTracker frames;
   chromium::DocumentRequests documents;
   chromium::LoadWatcher load;

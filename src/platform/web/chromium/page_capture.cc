@@ -42,7 +42,6 @@ void PageCapture::send(CommandChannel& channel, const std::string& sessionId, co
     int attempt = ++capture.attempt;
     if (!capture.timer.pending())
       capture.timer = Timer(timeoutSeconds_, life_.guard([this, captureId] {
-        events_.timedOut();
         end(captureId, std::nullopt,
             events_.errorFor(netErrorCode("net::ERR_TIMED_OUT"),
                              "The page could not be captured within " +

@@ -26,8 +26,6 @@ class PageCapture {
   struct Events {
     // An error value about the page (its URL in the details).
     std::function<base::ErrorValue(int code, const std::string& description)> errorFor;
-    // A capture's time bound has passed; its done follows with the error.
-    std::function<void()> timedOut;
     // After each done (which may have closed the page).
     std::function<void()> ended;
   };

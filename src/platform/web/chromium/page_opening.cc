@@ -1,5 +1,5 @@
-// How a page opens in a browser: a new tab or a kept one, its sessions set
-// up, and its navigation.
+// How a page opens in a browser: a private context and a tab of its own,
+// its sessions set up, and its navigation.
 #include "platform/web/chromium/json_fields.h"
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page.h"
@@ -13,30 +13,48 @@ using chromium::textField;
 
 // ---- opening -----------------------------------------------------------------
 
-void WebView::Page::open(chromium::SessionHost& browser, chromium::TabPool& tabs) {
+void WebView::Page::open(chromium::SessionHost& browser) {
   browser_ = &browser;
-  tabs_ = &tabs;
   phase_ = Phase::Opening;
   attempt_ = std::make_unique<Attempt>(
-      engine_.pageBounds().loadSeconds,
+      browser, engine_.pageBounds().loadSeconds,
       chromium::LoadWatcher::Events{[this](chromium::SharedImage icon) { onSettled(icon); },
                                     [this] { onTimedOut(); }});
-  tabs.take([this, watch = attempt_->life.watch()](std::optional<chromium::Tab> tab) {
-    if (!watch.alive() || phase_ != Phase::Opening || !browser_) return false;
-    if (tab)
-      openInKeptTab(*tab);
-    else
-      createTab();
-    return true;
-  });
+  // A link comes from outside: its page sees a browser as fresh as a new
+  // private window, and nothing it leaves (storage, cookies, credentials,
+  // service workers, caches, permissions, window.name, history) reaches
+  // another link. The context goes when the page closes.
+  browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
+                 attempt_->life.guard([this](const Json& result, const Json* error) {
+                   onContextCreated(result, error);
+                 }));
 }
 
-void WebView::Page::createTab() {
+void WebView::Page::onContextCreated(const Json& result, const Json* error) {
+  attempt_->contextId = textField(result, "browserContextId");
+  if (phase_ != Phase::Opening || !browser_) {
+    disposeContext();  // the page closed meanwhile
+    return;
+  }
+  if (error || attempt_->contextId.empty()) {
+    failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
+    return;
+  }
+  browser_->send("Browser.setDownloadBehavior",
+                 {{"behavior", "deny"}, {"browserContextId", attempt_->contextId}});
   browser_->send("Target.createTarget",
-                 {{"url", "about:blank"}, {"browserContextId", browser_->browserContextId()}}, "",
-                 attempt_->life.guard([this](const Json& result, const Json* error) {
-                   onTargetCreated(result, error);
+                 {{"url", "about:blank"}, {"browserContextId", attempt_->contextId}}, "",
+                 attempt_->life.guard([this](const Json& created, const Json* createError) {
+                   onTargetCreated(created, createError);
                  }));
+}
+
+void WebView::Page::disposeContext() {
+  if (attempt_->contextId.empty()) return;
+  // Closes the page's target with it.
+  attempt_->browser.send("Target.disposeBrowserContext",
+                         {{"browserContextId", attempt_->contextId}});
+  attempt_->contextId.clear();
 }
 
 void WebView::Page::onTargetCreated(const Json& result, const Json* error) {
@@ -71,20 +89,6 @@ void WebView::Page::onAttached(const Json& result, const Json* error) {
                  attempt_->life.guard([this](const Json&, const Json*) {
                    if (phase_ == Phase::Open) navigate();
                  }));
-}
-
-void WebView::Page::openInKeptTab(const chromium::Tab& tab) {
-  // The tab is blank and its session set up as a new one would be; only the
-  // size may differ from the page that had it before.
-  attempt_->targetId = tab.targetId;
-  attempt_->sessionId = tab.sessionId;
-  attempt_->tabPages = tab.pages + 1;
-  attempt_->frames.setMainFrame(tab.targetId);
-  browser_->registerSession(tab.sessionId, this);
-  phase_ = Phase::Open;
-  if (tab.width != static_cast<int>(frame_.width) || tab.height != static_cast<int>(frame_.height))
-    emulateViewSize(tab.sessionId);
-  navigate();
 }
 
 void WebView::Page::emulateViewSize(const std::string& sessionId) {

@@ -1,7 +1,6 @@
-// What a page needs of the browser it is open in, so that pages, tabs and
-// the favicon lookup can be driven by a stand-in in tests: commands, the
-// routing of a session's events to its client, refusing a credentials
-// request, and the private context pages open in.
+// What a page needs of the browser it is open in, so that pages and the
+// favicon lookup can be driven by a stand-in in tests: commands, the routing
+// of a session's events to its client, and refusing a credentials request.
 #pragma once
 
 #include <string>
@@ -10,7 +9,7 @@
 
 namespace platform::chromium {
 
-// A page (or a tab on its way to blank) as the browser sees it.
+// A page as the browser sees it.
 class BrowserClient {
  public:
   virtual ~BrowserClient() = default;
@@ -28,8 +27,6 @@ class SessionHost : public CommandChannel {
   virtual void unregisterSession(const std::string& sessionId) = 0;
   // Refuses a credentials request (the request goes on without them).
   virtual void cancelAuth(const std::string& requestId) = 0;
-  // The private (incognito) context the browser's pages open in.
-  virtual const std::string& browserContextId() const = 0;
 };
 
 }  // namespace platform::chromium

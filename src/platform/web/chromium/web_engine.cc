@@ -144,7 +144,7 @@ void WebEngine::pump() {
     best->open.push_back(page);
     best->loading.push_back(page);
     best->browser->attach(page);
-    page->open(*best->browser, *best->tabs);
+    page->open(*best->browser);
   }
   if (queue_.empty()) return;
   size_t room = 0;  // pages the running and starting browsers take soon
@@ -172,7 +172,6 @@ void WebEngine::startBrowser(Slot& slot) {
       [this, s] { onBrowserReady(*s); },
       [this, s](const std::string& reason, bool atStart) { onBrowserFailed(*s, reason, atStart); },
       [this](const std::string& text) { note(text); }});
-  slot.tabs = std::make_unique<TabPool>(*slot.browser);
   slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 
@@ -193,7 +192,6 @@ void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atSt
   slot.open.clear();
   slot.loading.clear();
   faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
-  slot.tabs.reset();
   slot.browser.reset();
   slot.state = State::Stopped;
   if ((atStart && !everReady_ && !othersRun) || restarts_ >= MAX_RESTARTS) {
@@ -244,7 +242,6 @@ void WebEngine::shutdown() {
   for (auto& slot : slots_) {
     if (slot->browser) {
       faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot->browser.get()));
-      slot->tabs.reset();
       slot->browser->shutdown();
     }
     slot->browser.reset();

@@ -20,7 +20,6 @@
 #include "platform/web/chromium/browser.h"
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/favicon_cache.h"
-#include "platform/web/chromium/tab_pool.h"
 
 namespace platform::chromium {
 
@@ -55,7 +54,6 @@ class WebEngine : public PageScheduler {
   // One browser of the pool and the pages open in it.
   struct Slot {
     std::unique_ptr<Browser> browser;
-    std::unique_ptr<TabPool> tabs;  // of the browser, while it runs
     State state = State::Stopped;
     std::vector<EnginePage*> open;     // pages open in the browser
     std::vector<EnginePage*> loading;  // the open pages still loading
