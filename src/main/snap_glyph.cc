@@ -1,6 +1,7 @@
 #include "main/snap_glyph.h"
 
 #include <libgen.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -39,6 +40,9 @@ int snapGlyphMain(int argc, char** argv) {
   // A closed output stream must not end the run: a failed write is dropped
   // and the caller goes on (the console ignores write errors).
   ::signal(SIGPIPE, SIG_IGN);
+  // Large blocks (browser messages of megabytes, captures, icons) go back to
+  // the system when freed, rather than staying resident in the heap.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "snapGlyph";
   programInvocation = argv0;
   std::string programName = ::basename(argv0.data());
@@ -79,11 +83,10 @@ int snapGlyphMain(int argc, char** argv) {
   platform::raiseDescriptorLimit();
   platform::setWebEngineFailureReporter(
       [](bool atStart, const std::string& reason, const std::string& browserLog) {
-        if (atStart)
+        if (atStart) PrintfErr("Error: cannot start the web browser (%@).\n", reason);
+        if (atStart && !platform::webBrowserIsInstalled())
           PrintfErr(
-              "Error: cannot start the web browser (%@).\n"
-              "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n",
-              reason);
+              "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n");
         if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", TextBlock{browserLog});
       });
   platform::setWebEngineNoteHandler(

@@ -38,6 +38,12 @@ class HostilePages : public IconifyTest {
     });
     return found.empty() ? -1 : found.front();
   }
+  // VmHWM of the process (kB), 0 once it has gone.
+  static long highWaterMarkKb(pid_t pid) {
+    auto status = platform::readFileLimited("/proc/" + std::to_string(pid) + "/status", 1 << 16);
+    size_t at = status ? status->find("VmHWM:") : std::string::npos;
+    return at == std::string::npos ? 0 : std::atol(status->c_str() + at + 6);
+  }
   // Each file ends with exactly one outcome: " -> done" (with -v) or a FAIL.
   void expectOneOutcomeEach(const ProgramResult& r, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
@@ -345,4 +351,62 @@ TEST_F(HostilePages, FaviconBombsAreDecodedSmallOrNotAtAll) {
   ASSERT_TRUE(svg && png);
   expectPageAndFavicon(*svg, PAGE_GREEN, ICON_BLUE);
   expectPageAndFavicon(*png, PAGE_GREEN, std::nullopt);
+}
+
+// A page that posts request bodies of megabytes (and one past the bound of
+// a browser message) sends none of them through the tool: its memory stays
+// small, the pages beside it get their icons, and it gets its own. It keeps
+// loading (a held frame) until its server has had them all.
+TEST_F(HostilePages, RequestBodiesOfAPageNeverPassThroughTheTool) {
+  const int posts = 40;
+  std::atomic<int> received{0};
+  std::atomic<bool> hugeReceived{false};
+  auto& routes = server.routes();
+  routes.Post("/sink", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.body.size() > (16u << 20)) hugeReceived = true;
+    ++received;
+    res.set_content("ok", "text/plain");
+  });
+  routes.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
+    eventually([&] { return received.load() >= posts; }, std::chrono::seconds(60));
+    res.set_content("", "text/html");
+  });
+  serve("/poster", solidPage("rgb(0,0,255)",
+                             "<script>const body = 'x'.repeat(8 << 20);"
+                             "for (let i = 0; i < " +
+                                 std::to_string(posts - 1) +
+                                 "; ++i)"
+                                 "  fetch('/sink', {method: 'POST', body});"
+                                 "fetch('/sink', {method: 'POST', body: 'y'.repeat(24 << 20)});"
+                                 "</script>") +
+                       "<iframe src=\"/hold\"></iframe>");
+  serve("/good", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::vector<std::string> files = {dir / "poster.webloc"};
+  writeWebloc(files[0], server.url("/poster"));
+  for (int i = 0; i < 5; ++i) {
+    files.push_back(dir / ("good" + std::to_string(i) + ".webloc"));
+    writeWebloc(files.back(), server.url("/good"));
+  }
+  // The tool's own high-water mark of resident memory, read until it ends.
+  RunningProgram run(snapGlyphCommand({"-v", "-ni", dir.path()}), options());
+  std::atomic<bool> ended{false};
+  long peakKb = 0;
+  std::thread watch([&] {
+    while (!ended) {
+      if (long kb = highWaterMarkKb(run.pid()); kb > 0) peakKb = kb;
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  ProgramResult r = run.wait();
+  ended = true;
+  watch.join();
+  expectOneOutcomeEach(r, files);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
+  EXPECT_GE(received.load(), posts);
+  // Reported with a body too large for a browser message, a request still
+  // goes on (it would otherwise wait for ever).
+  EXPECT_TRUE(hugeReceived);
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 300 * 1024);  // 54 MB measured (150 MB with the sanitizers); 770 MB before
 }

@@ -5,23 +5,83 @@
 
 #include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/message_framer.h"
+#include "platform/web/chromium/request_bodies.h"
 
 using platform::chromium::DevToolsConnection;
 using platform::chromium::Json;
 using platform::chromium::MessageFramer;
 
+namespace {
+// The text of the next message, "<cut> " before that of a cut one, or "-".
+std::string nextOf(MessageFramer& framer) {
+  auto message = framer.next();
+  if (!message) return "-";
+  return (message->cut ? "<cut> " : "") + message->text;
+}
+}  // namespace
+
 TEST(MessageFramer, SplitsPartialAndManyMessages) {
   MessageFramer framer;
   std::string stream = std::string("{\"id\":1}\0{\"method\":\"A\"}\0{\"id\"", 29);
   framer.append(stream.data(), stream.size());
-  EXPECT_EQ(framer.next(), "{\"id\":1}");
-  EXPECT_EQ(framer.next(), "{\"method\":\"A\"}");
-  EXPECT_EQ(framer.next(), std::nullopt);
+  EXPECT_EQ(nextOf(framer), "{\"id\":1}");
+  EXPECT_EQ(nextOf(framer), "{\"method\":\"A\"}");
+  EXPECT_EQ(nextOf(framer), "-");
   framer.append(":2}", 3);
-  EXPECT_EQ(framer.next(), std::nullopt);
+  EXPECT_EQ(nextOf(framer), "-");
   framer.append("\0", 1);
-  EXPECT_EQ(framer.next(), "{\"id\":2}");
+  EXPECT_EQ(nextOf(framer), "{\"id\":2}");
   EXPECT_EQ(framer.pendingBytes(), 0u);
+}
+
+// A message past the bound keeps only its head; the messages around it
+// come whole, and a stream that never ends its message holds no more.
+TEST(MessageFramer, AMessageTooLargeComesCutAndTheStreamGoesOn) {
+  const size_t most = 4 * MessageFramer::HEAD_BYTES;
+  MessageFramer framer(most);
+  std::string big = "{\"method\":\"Fetch.requestPaused\",\"params\":{\"postData\":\"" +
+                    std::string(3 * most, 'x');
+  framer.append("{\"id\":1}\0", 9);
+  framer.append(big.data(), big.size() / 2);
+  EXPECT_EQ(nextOf(framer), "{\"id\":1}");
+  EXPECT_EQ(nextOf(framer), "-");
+  for (int i = 0; i < 100; ++i) {  // without end: nothing more is kept
+    framer.append(big.data() + big.size() / 2, big.size() / 2);
+    EXPECT_EQ(nextOf(framer), "-");
+    EXPECT_LT(framer.pendingBytes(), most);
+  }
+  std::string end = std::string("\"}}\0{\"id\":2}\0", 13);
+  framer.append(end.data(), end.size());
+  EXPECT_EQ(nextOf(framer), "<cut> " + big.substr(0, MessageFramer::HEAD_BYTES));
+  EXPECT_EQ(nextOf(framer), "{\"id\":2}");
+  EXPECT_EQ(nextOf(framer), "-");
+}
+
+TEST(RequestBodies, AreDroppedFromLargeMessagesOnly) {
+  using platform::chromium::REQUEST_BODY_SCAN_BYTES;
+  using platform::chromium::withoutRequestBodies;
+  std::string body(REQUEST_BODY_SCAN_BYTES, 'b');
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"request":{"url":"u","postData":")" + body + R"(","hasPostData":true}})",
+       R"({"request":{"url":"u","postData":null,"hasPostData":true}})"},
+      {R"({"r":{"postDataEntries":[{"bytes":")" + body + R"("},{"bytes":"]}"}], "postData" : ")" +
+           body + R"(\"\\"}})",
+       R"({"r":{"postDataEntries":null, "postData" : null}})"},
+      // Text that only looks like the member, inside a string, stays.
+      {R"({"url":"a\"postData\":1)" + body + R"("})",
+       R"({"url":"a\"postData\":1)" + body + R"("})"},
+      {R"({"postDataX":")" + body + R"("})", R"({"postDataX":")" + body + R"("})"},
+      // Cut off: left for the parser to refuse.
+      {R"({"postData":")" + body, R"({"postData":")" + body},
+      // A small message is not looked at.
+      {R"({"postData":"small"})", R"({"postData":"small"})"},
+  };
+  for (const auto& [message, expected] : cases) {
+    std::string result = withoutRequestBodies(message);
+    EXPECT_EQ(result, expected) << result.substr(0, 120);
+    EXPECT_FALSE(Json::parse(result, nullptr, false).is_discarded() &&
+                 !Json::parse(message, nullptr, false).is_discarded());
+  }
 }
 
 // Recorded browser messages go through a real pipe into the connection.

@@ -2,6 +2,7 @@
 // engine.
 #include "platform/web/web_view.h"
 
+#include "platform/web/chromium/browser_process.h"
 #include "platform/web/chromium/page.h"
 #include "platform/web/chromium/web_engine.h"
 
@@ -43,6 +44,10 @@ bool WebView::isLoading() const {
 }
 void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
   page_->capture(std::move(done));
+}
+
+bool webBrowserIsInstalled() {
+  return chromium::findBrowserBinary().has_value();
 }
 
 void shutdownWebEngine() {

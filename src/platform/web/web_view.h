@@ -119,6 +119,9 @@ class WebView {
   std::unique_ptr<Page> page_;
 };
 
+// Whether a browser binary can be found (CHROME_PATH, or one on PATH).
+bool webBrowserIsInstalled();
+
 // Ends the run's browser: closes it, waits briefly, removes its profile.
 // Safe to call when none was started.
 void shutdownWebEngine();

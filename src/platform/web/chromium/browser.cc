@@ -7,6 +7,28 @@
 
 namespace platform::chromium {
 
+namespace {
+
+// The text of the first member named key in the beginning of a message
+// (which may be cut anywhere), or absent.
+std::optional<std::string> leadingTextMember(const std::string& head, const std::string& key) {
+  size_t at = head.find("\"" + key + "\":\"");
+  if (at == std::string::npos) return std::nullopt;
+  size_t open = at + key.size() + 3;
+  for (size_t i = open + 1; i < head.size(); ++i) {
+    if (head[i] == '\\') {
+      ++i;
+    } else if (head[i] == '"') {
+      Json text = Json::parse(head.substr(open, i + 1 - open), nullptr, false);
+      if (text.is_string()) return text.get<std::string>();
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Browser::Browser(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
 Browser::~Browser() {
@@ -32,6 +54,14 @@ void Browser::start(bool scriptsEnabled) {
       [this](const std::string& note) {
         if (callbacks_.note) callbacks_.note(note);
       });
+  connection_->setCutMessageHandler([this](const std::string& head) { onCutMessage(head); });
+  // A browser that never answers (a binary that is no browser, a browser
+  // that hangs) must not hold the run: the page time-out does not start
+  // before a browser is there.
+  startTimer_ = Timer(BROWSER_START_SECONDS, life_.guard([this] {
+    if (state_ == State::Starting)
+      fail("it did not answer within " + std::to_string(int(BROWSER_START_SECONDS)) + " seconds");
+  }));
   onSetUp();
 }
 
@@ -51,6 +81,7 @@ void Browser::onSetUp() {
            return;
          }
          state_ = State::Ready;
+         startTimer_.cancel();
          if (callbacks_.ready) callbacks_.ready();
        }));
 }
@@ -58,6 +89,7 @@ void Browser::onSetUp() {
 void Browser::fail(const std::string& reason) {
   bool atStart = state_ == State::Starting || state_ == State::Stopped;
   state_ = State::Failed;
+  startTimer_.cancel();
   if (connection_ && !connection_->closed()) connection_->close();
   sessions_.clear();
   clients_.clear();
@@ -138,9 +170,25 @@ void Browser::onRequestPaused(const Json& params) {
   send("Fetch.continueRequest", {{"requestId", requestId}});
 }
 
+void Browser::onCutMessage(const std::string& head) {
+  // A request reported with a body too large to take (a page posting
+  // megabytes) would wait paused for ever: its id and address come first in
+  // the report, and it goes on, or fails when the address may not be loaded
+  // (or cannot be read from what was kept).
+  if (head.rfind("{\"method\":\"Fetch.requestPaused\"", 0) != 0) return;
+  auto requestId = leadingTextMember(head, "requestId");
+  if (!requestId) return;
+  auto url = leadingTextMember(head, "url");
+  if (url && mayLoadURL(*url, fileURLsAllowed()))
+    send("Fetch.continueRequest", {{"requestId", *requestId}});
+  else
+    send("Fetch.failRequest", {{"requestId", *requestId}, {"errorReason", "AccessDenied"}});
+}
+
 void Browser::shutdown() {
   life_.renew();  // no callback of the old browser runs any more
   state_ = State::Stopped;
+  startTimer_.cancel();
   if (connection_ && !connection_->closed()) connection_->send("Browser.close", Json::object());
   // Closing the pipe ends the browser too, should it miss Browser.close.
   connection_.reset();

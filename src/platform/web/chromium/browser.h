@@ -18,6 +18,9 @@
 
 namespace platform::chromium {
 
+// How long a browser may take from its start to answering as set up.
+inline constexpr double BROWSER_START_SECONDS = 20;
+
 class Browser : public SessionHost {
  public:
   struct Callbacks {
@@ -61,6 +64,7 @@ class Browser : public SessionHost {
   void fail(const std::string& reason);
   void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
   void onRequestPaused(const Json& params);
+  void onCutMessage(const std::string& head);
 
   Callbacks callbacks_;
   State state_ = State::Stopped;
@@ -68,6 +72,7 @@ class Browser : public SessionHost {
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;
+  Timer startTimer_;
   Lifeline life_;
 };
 

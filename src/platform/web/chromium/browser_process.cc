@@ -76,6 +76,37 @@ bool ownerIsGone(const std::string& profileDir) {
   return !now || *now != started;
 }
 
+// The browser makes a Unix socket at <profile>/tmp/.org.chromium.Chromium.XXXXXX/
+// SingletonSocket, and a socket's path holds at most 107 bytes: 75 go to the
+// names below the folder the profile is made in, and a few more are kept
+// spare for browsers with longer names.
+constexpr size_t LONGEST_PROFILE_BASE = 107 - 75 - 4;
+
+// Where profile folders may go, in the order they are tried: the temporary
+// folder, the user's runtime folder, /tmp.
+std::vector<std::string> profileBaseCandidates() {
+  std::vector<std::string> bases = {g_get_tmp_dir()};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    bases.push_back(runtime);
+  bases.push_back("/tmp");
+  return bases;
+}
+
+// The first candidate short enough, or absent with the reason.
+std::optional<std::string> profileBase(std::string* reason) {
+  for (const std::string& base : profileBaseCandidates()) {
+    bool isDirectory = false;
+    if (base.size() <= LONGEST_PROFILE_BASE && fileExistsAtPath(base, &isDirectory) &&
+        isDirectory && ::access(base.c_str(), W_OK | X_OK) == 0)
+      return base;
+  }
+  base::setReason(reason,
+                  std::string("no folder for the browser's profile: its socket path would be "
+                              "too long under TMPDIR=") +
+                      g_get_tmp_dir() + ", and XDG_RUNTIME_DIR and /tmp cannot be used");
+  return std::nullopt;
+}
+
 // Moves fd to a number above the standard streams and the two pipe slots, so
 // that arranging 0-4 in the child never overwrites another end.
 int moveAbove4(int fd) {
@@ -124,17 +155,33 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
                                 : "no chromium, chromium-browser or google-chrome on PATH");
     return false;
   }
+  // Further flags of the user's (a proxy, host mappings), split into words
+  // as a shell would ('quotes' keep blanks), never run through one.
+  std::vector<std::string> extraFlags;
+  if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
+    GStrvPtr words;
+    GErrorOwner error;
+    if (!g_shell_parse_argv(extra, nullptr, words.out(), error.out())) {
+      base::setReason(reason,
+                      std::string("SNAPGLYPH_BROWSER_FLAGS cannot be read: ") + error.message());
+      return false;
+    }
+    for (gchar** word = words.get(); *word; ++word) extraFlags.push_back(*word);
+  }
   static bool cleaned = false;
   if (!cleaned) {
     cleaned = true;
-    removeAbandonedProfiles(g_get_tmp_dir());
+    for (const std::string& base : profileBaseCandidates()) removeAbandonedProfiles(base);
   }
-  profileDir_ =
-      takeGString(g_dir_make_tmp((std::string(PROFILE_PREFIX) + "XXXXXX").c_str(), nullptr));
-  if (profileDir_.empty()) {
-    base::setReason(reason, "cannot create a temporary profile folder");
+  auto base = profileBase(reason);
+  if (!base) return false;
+  std::string pattern = *base + "/" + PROFILE_PREFIX + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    base::setReason(reason,
+                    "cannot create a profile folder in " + *base + ": " + std::strerror(errno));
     return false;
   }
+  profileDir_ = pattern;
   writeOwnerMark(profileDir_);
   std::string tmpDir = profileDir_ + "/tmp";
   ::mkdir(tmpDir.c_str(), 0700);
@@ -185,13 +232,7 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   // the DevTools protocol can come too late for a page that gets a new
   // renderer when it navigates.
   if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
-  // Further flags of the user's (a proxy, host mappings), split into words
-  // as a shell would ('quotes' keep blanks), never run through one.
-  if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
-    GStrvPtr words;
-    if (g_shell_parse_argv(extra, nullptr, words.out(), nullptr))
-      for (gchar** word = words.get(); *word; ++word) args.push_back(*word);
-  }
+  args.insert(args.end(), extraFlags.begin(), extraFlags.end());
   // Chromium refuses to start as root with its sandbox; a normal user keeps it.
   if (::geteuid() == 0) args.push_back("--no-sandbox");
 

@@ -1,5 +1,6 @@
 // The headless Chromium process of a run: found on PATH or through
-// CHROME_PATH, started with a fresh private profile folder and the DevTools
+// CHROME_PATH, started with a fresh private profile folder (in the temporary
+// folder, or where the browser's socket path stays short enough) and the DevTools
 // pipe on fds 3 (commands in) and 4 (messages out). Its own output goes to a
 // log file in the profile folder, never to the user's terminal, and its
 // temporary files go inside the profile folder too. The folder carries the

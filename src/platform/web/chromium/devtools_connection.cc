@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/web/chromium/request_bodies.h"
+
 namespace platform::chromium {
 
 namespace {
@@ -89,7 +91,10 @@ void DevToolsConnection::flushWrites() {
 
 void DevToolsConnection::onReadable() {
   char buffer[1 << 16];
-  while (!closed_) {
+  // At most this much a turn: a browser that never stops writing does not
+  // keep the main loop (signals, timers, other browsers) from its work.
+  constexpr int MOST_READS = 16;
+  for (int reads = 0; reads < MOST_READS && !closed_; ++reads) {
     ssize_t n = ::read(readFd_.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -99,7 +104,12 @@ void DevToolsConnection::onReadable() {
     }
     framer_.append(buffer, static_cast<size_t>(n));
     while (auto message = framer_.next()) {
-      handleMessage(*message);
+      if (message->cut) {
+        if (onCut_) onCut_(message->text);
+        drop("larger than " + std::to_string(MAX_MESSAGE_BYTES >> 20) + " MiB", message->text);
+      } else {
+        handleMessage(withoutRequestBodies(std::move(message->text)));
+      }
       if (closed_) return;
     }
   }

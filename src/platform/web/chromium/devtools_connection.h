@@ -50,6 +50,11 @@ class DevToolsConnection : public CommandChannel {
             ReplyHandler reply = {}) override;
 
   bool closed() const { return closed_; }
+  // Told the first bytes of a message too large to be taken whole (which is
+  // then dropped), so that a request it reports can still be answered.
+  void setCutMessageHandler(std::function<void(const std::string& head)> handler) {
+    onCut_ = std::move(handler);
+  }
   // Closes both pipes and tells onClosed; pending commands are answered with
   // an error from the main loop afterwards, never from inside this call.
   void close();
@@ -66,6 +71,7 @@ class DevToolsConnection : public CommandChannel {
   EventHandler onEvent_;
   std::function<void()> onClosed_;
   NoteHandler onNote_;
+  std::function<void(const std::string&)> onCut_;
   MessageFramer framer_;
   std::string outgoing_;
   FdWatch readWatch_, writeWatch_;

@@ -111,7 +111,8 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
   browser_->send("Page.enable", Json::object(), sessionId);
   // The engine follows requests but never asks for a body: none is kept
   // for it (which spares the browser about 5 % of its time a page).
-  browser_->send("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}},
+  browser_->send("Network.enable",
+                 {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 1}},
                  sessionId);
   // Out-of-process frames attach as child sessions and wait until set up.
   browser_->send("Target.setAutoAttach",
