@@ -38,6 +38,23 @@ class HostilePages : public IconifyTest {
     });
     return found.empty() ? -1 : found.front();
   }
+  // Runs the program, reading its high-water mark of resident memory (kB)
+  // until it ends.
+  static ProgramResult runWatchingMemory(const std::vector<std::string>& argv,
+                                         const ProgramOptions& options, long& peakKb) {
+    RunningProgram run(argv, options);
+    std::atomic<bool> ended{false};
+    std::thread watch([&] {
+      while (!ended) {
+        if (long kb = highWaterMarkKb(run.pid()); kb > 0) peakKb = kb;
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+    ProgramResult result = run.wait();
+    ended = true;
+    watch.join();
+    return result;
+  }
   // VmHWM of the process (kB), 0 once it has gone.
   static long highWaterMarkKb(pid_t pid) {
     auto status = platform::readFileLimited("/proc/" + std::to_string(pid) + "/status", 1 << 16);
@@ -353,6 +370,59 @@ TEST_F(HostilePages, FaviconBombsAreDecodedSmallOrNotAtAll) {
   expectPageAndFavicon(*png, PAGE_GREEN, std::nullopt);
 }
 
+// Favicons that would cost unbounded CPU time (an SVG filter) or memory (a
+// PNG whose few bytes claim 20000 x 20000 pixels) cost neither: the pages
+// beside them get their icons (with their favicon), theirs come without
+// one, the tool's memory stays small, and a run stopped while such an icon
+// is decoded ends at once, its decoder with it.
+TEST_F(HostilePages, FaviconsOfUnboundedCostAreBoundedAndTheRunStoppable) {
+  const std::string cpuBomb =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><filter id='f'>"
+      "<feTurbulence baseFrequency='0.01' numOctaves='100000'/></filter>"
+      "<rect width='64' height='64' filter='url(#f)'/></svg>";
+  std::string memoryBomb =
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20", 24) +
+      std::string("\x08\x06\0\0\0", 5) + std::string(1500, '\0');
+  serve("/cpu", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/cpu.svg\">"));
+  serve("/cpu.svg", cpuBomb, "image/svg+xml");
+  serve("/memory", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/memory.png\">"));
+  serve("/memory.png", memoryBomb, "image/png");
+  serve("/good", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/good.png\">"));
+  serve("/good.png", solidPng(32, 32, 0, 0, 255), "image/png");
+  server.start();
+  std::vector<std::string> files = {dir / "cpu.webloc", dir / "memory.webloc"};
+  writeWebloc(files[0], server.url("/cpu"));
+  writeWebloc(files[1], server.url("/memory"));
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(dir / ("good" + std::to_string(i) + ".webloc"));
+    writeWebloc(files.back(), server.url("/good"));
+  }
+  long peakKb = 0;
+  ProgramResult r = runWatchingMemory(snapGlyphCommand({"-v", dir.path()}), options(), peakKb);
+  expectOneOutcomeEach(r, files);
+  EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto icon = customIconByGio(files[i]);
+    ASSERT_TRUE(icon) << files[i];
+    expectPageAndFavicon(*icon, PAGE_GREEN,
+                         i < 2 ? std::nullopt : std::optional<platform::Rgba>(ICON_BLUE));
+  }
+  EXPECT_LT(peakKb, 300 * 1024);  // the header alone took 1.5 GB before it was read first
+
+  // Stopped while the drawing is decoded.
+  std::filesystem::remove_all(dir / "stop");
+  std::filesystem::create_directory(dir / "stop");
+  writeWebloc(dir / "stop/cpu.webloc", server.url("/cpu"));
+  RunningProgram run(snapGlyphCommand({dir / "stop"}), options());
+  ASSERT_TRUE(eventually([&] {
+    return !childProcessesWithArgument(run.pid(), "snapglyph-decode-icon").empty();
+  })) << "no decoder started";
+  ::kill(run.pid(), SIGTERM);
+  ProgramResult stopped = run.wait();
+  EXPECT_EQ(stopped.exitStatus, 128 + SIGTERM);
+  EXPECT_TRUE(noChildLeft());
+}
+
 // A page that posts request bodies of megabytes (and one past the bound of
 // a browser message) sends none of them through the tool: its memory stays
 // small, the pages beside it get their icons, and it gets its own. It keeps
@@ -388,19 +458,9 @@ TEST_F(HostilePages, RequestBodiesOfAPageNeverPassThroughTheTool) {
     files.push_back(dir / ("good" + std::to_string(i) + ".webloc"));
     writeWebloc(files.back(), server.url("/good"));
   }
-  // The tool's own high-water mark of resident memory, read until it ends.
-  RunningProgram run(snapGlyphCommand({"-v", "-ni", dir.path()}), options());
-  std::atomic<bool> ended{false};
   long peakKb = 0;
-  std::thread watch([&] {
-    while (!ended) {
-      if (long kb = highWaterMarkKb(run.pid()); kb > 0) peakKb = kb;
-      std::this_thread::sleep_for(10ms);
-    }
-  });
-  ProgramResult r = run.wait();
-  ended = true;
-  watch.join();
+  ProgramResult r =
+      runWatchingMemory(snapGlyphCommand({"-v", "-ni", dir.path()}), options(), peakKb);
   expectOneOutcomeEach(r, files);
   EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
   EXPECT_GE(received.load(), posts);

@@ -2,8 +2,10 @@
 // icon at a bounded size.
 #include <gtest/gtest.h>
 
+#include "platform/image/favicon_decoder.h"
 #include "platform/image/favicon_image.h"
 #include "platform/image/ico_file.h"
+#include "platform/image/image_header.h"
 #include "support/icon_check.h"
 #include "support/test_server.h"
 
@@ -96,4 +98,83 @@ TEST(FaviconImage, IconsAreDecodedAtABoundedSize) {
   EXPECT_FALSE(platform::decodeFaviconImage(solidPng(5000, 4000, 1, 2, 3)).has_value());
 
   EXPECT_FALSE(platform::decodeFaviconImage("\x89PNG\r\n\x1a\n then nothing").has_value());
+}
+
+namespace {
+std::string be32(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+std::string le(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+  return out;
+}
+// Only the header of a PNG of that size (no pixel data follows).
+std::string pngHeader(uint32_t width, uint32_t height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
+         std::string("\x08\x06\0\0\0", 5) + be32(0);
+}
+}  // namespace
+
+// What a raster file claims is read from its first bytes; a claim of more
+// pixels than may be decoded is refused before a decoder sees the file.
+TEST(FaviconImage, RasterSizesAreReadFromHeadersAndHugeOnesRefused) {
+  const std::string huge = pngHeader(20000, 20000);
+  std::string icoAroundHuge = std::string("\0\0\1\0\1\0", 6) + std::string(1, '\0') +
+                              std::string(1, '\0') + std::string(6, '\0') + le(huge.size(), 4) +
+                              le(22, 4) + huge;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    platform::ImageKind kind;
+    long width, height;
+  };
+  const Case cases[] = {
+      {"png", pngHeader(32, 16), platform::ImageKind::Png, 32, 16},
+      {"gif", std::string("GIF89a") + le(40000, 2) + le(30000, 2), platform::ImageKind::Gif, 40000,
+       30000},
+      {"jpeg",
+       std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + std::string(10, '\0') +
+           std::string("\xFF\xC0\0\x11\x08\x4E\x20\x4E\x20", 9) + std::string(8, '\0'),
+       platform::ImageKind::Jpeg, 20000, 20000},
+      {"bmp", std::string("BM") + std::string(12, '\0') + le(40, 4) + le(300, 4) + le(-200, 4),
+       platform::ImageKind::Bmp, 300, 200},
+      {"webp extended",
+       std::string("RIFF") + le(30, 4) + "WEBPVP8X" + le(10, 4) + std::string(4, '\0') +
+           le(19999, 3) + le(19999, 3),
+       platform::ImageKind::WebP, 20000, 20000},
+      {"ico around a huge png", icoAroundHuge, platform::ImageKind::Ico, 20000, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::imageKindOf(c.bytes), c.kind);
+    auto size = platform::rasterSizeOf(c.bytes);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, c.width);
+    EXPECT_EQ(size->height, c.height);
+    if (c.width * c.height > platform::Image::MAX_DECODED_PIXELS)
+      EXPECT_FALSE(platform::decodeFaviconImage(c.bytes));
+  }
+  // Formats icons do not come in are not decoded at all.
+  EXPECT_EQ(platform::imageKindOf("II*\0tiff"), platform::ImageKind::Unknown);
+  EXPECT_FALSE(platform::decodeFaviconImage("/* XPM */\nstatic char* x[] = {};"));
+}
+
+// An SVG is rendered by the program itself started as the decoder, bounded
+// in CPU time: a filter that would cost minutes gives no icon, and no wait
+// past the bound.
+TEST(FaviconImage, DrawingsAreRenderedInABoundedChildProcess) {
+  platform::setFaviconDecoderProgram(SNAPGLYPH_BINARY);
+  auto blue = platform::decodeFaviconBounded(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+      "<rect width='64' height='64' fill='#0000ff'/></svg>");
+  ASSERT_TRUE(blue);
+  EXPECT_EQ(blue->width(), 64);
+  EXPECT_TRUE(allOfColour(*blue, BLUE));
+  EXPECT_FALSE(platform::decodeFaviconBounded(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><filter id='f'>"
+      "<feTurbulence baseFrequency='0.01' numOctaves='100000'/></filter>"
+      "<rect width='64' height='64' filter='url(#f)'/></svg>"));
+  // Rasters are decoded in this process, as before.
+  EXPECT_TRUE(platform::decodeFaviconBounded(solidPng(16, 16, 0, 0, 255)));
 }

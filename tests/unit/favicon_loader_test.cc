@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "base/base64.h"
 #include "platform/system/run_loop.h"
@@ -38,6 +39,14 @@ std::unique_ptr<FaviconLoader> startLoader(ScriptedChannel<>& channel, FaviconCa
       });
   loader->start();
   return loader;
+}
+
+// Runs the main loop until the condition holds (false when the loop has
+// nothing left to run first).
+bool runLoopUntil(const std::function<bool()>& holds) {
+  while (!holds())
+    if (!platform::runMainLoopSlice(0.1)) return holds();
+  return true;
 }
 
 void answerDocument(ScriptedChannel<>& channel, const std::string& url,
@@ -77,8 +86,9 @@ TEST(FaviconLoader, FetchesTheChosenLinkOncePerRunAndSharesIt) {
   EXPECT_FALSE(first.done);
   channel.answer("IO.read",
                  {{"data", base64(png.substr(100))}, {"base64Encoded", true}, {"eof", true}});
+  // Decoded off the main loop.
+  ASSERT_TRUE(runLoopUntil([&] { return first.done && second.done; }));
   channel.skip("IO.close");
-  ASSERT_TRUE(first.done && second.done);
   ASSERT_TRUE(first.icon);
   EXPECT_EQ(first.icon, second.icon);
   EXPECT_TRUE(colourNear(first.icon->pixelAt(5, 5), {0, 0, 255, 255}));
@@ -128,7 +138,7 @@ TEST(FaviconLoader, BrokenLinksGiveWayToTheNextCandidateAndDataIconsNeedNoReques
                   {"rel", "icon", "href", dataIcon, "sizes", "16x16"}});
   const Json failed = {{"message", "net::ERR_FAILED"}};
   channel.answer("Network.loadNetworkResource", Json::object(), &failed);
-  ASSERT_TRUE(outcome.done);
+  ASSERT_TRUE(runLoopUntil([&] { return outcome.done; }));
   ASSERT_TRUE(outcome.icon);
   EXPECT_TRUE(colourNear(outcome.icon->pixelAt(1, 1), {255, 0, 0, 255}));
   EXPECT_TRUE(channel.sent.empty());

@@ -19,7 +19,11 @@ inline constexpr int FAVICON_MAX_SIDE = 256;
 // as large is as far as half as large.
 double iconSizeDistance(int side, int wanted);
 
-// The icon image of the file's bytes; absent for damaged or unreadable data.
+// The icon image of the file's bytes (PNG, GIF, JPEG, BMP, WebP, ICO or SVG);
+// absent for damaged or unreadable data, other formats, and rasters whose
+// header states more than Image::MAX_DECODED_PIXELS (refused before any
+// pixel memory is taken). An SVG is rendered here, at any cost of time: see
+// favicon_decoder.h for the bounded way.
 std::optional<Image> decodeFaviconImage(const std::string& bytes);
 
 }  // namespace platform

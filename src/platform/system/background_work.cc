@@ -32,12 +32,13 @@ struct Job {
 
 class Pool {
  public:
+  explicit Pool(unsigned most) : most_(most) {}
+
   void add(Job job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       jobs_.push_back(std::move(job));
-      static const unsigned most = poolSize();
-      if (threads_ < most) {
+      if (threads_ < most_) {
         ++threads_;
         // The threads live as long as the process: they wait for jobs.
         std::thread([this] { serve(); }).detach();
@@ -76,6 +77,7 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> jobs_;
+  const unsigned most_;
   unsigned threads_ = 0;
 };
 
@@ -85,7 +87,16 @@ void Pool::finishJob(std::function<void()> done) {
 }
 
 Pool& pool() {
-  static Pool* instance = new Pool;  // its threads outlive every static
+  static Pool* instance = new Pool(poolSize());  // its threads outlive every static
+  return *instance;
+}
+
+// Jobs that mostly wait (on a child process) get threads of their own, so a
+// slow one never holds up the icons of other pages.
+constexpr unsigned WAITING_THREADS = 4;
+
+Pool& waitingPool() {
+  static Pool* instance = new Pool(WAITING_THREADS);
   return *instance;
 }
 
@@ -94,6 +105,11 @@ Pool& pool() {
 void runInBackground(std::function<void()> work, std::function<void()> done) {
   retainLoopSource();  // a pending job keeps the loop running
   pool().add(Job{std::move(work), std::move(done)});
+}
+
+void runWaitingInBackground(std::function<void()> work, std::function<void()> done) {
+  retainLoopSource();
+  waitingPool().add(Job{std::move(work), std::move(done)});
 }
 
 }  // namespace platform

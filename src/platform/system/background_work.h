@@ -12,4 +12,8 @@ namespace platform {
 
 void runInBackground(std::function<void()> work, std::function<void()> done);
 
+// The same for work that mostly waits (for a child process): it runs on
+// threads of its own (four), never in the way of runInBackground's.
+void runWaitingInBackground(std::function<void()> work, std::function<void()> done);
+
 }  // namespace platform

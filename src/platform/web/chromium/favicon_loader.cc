@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/image/favicon_decoder.h"
 #include "platform/image/favicon_image.h"
 #include "platform/net/url.h"
 #include "platform/web/chromium/icon_fetch.h"
@@ -103,12 +104,17 @@ void FaviconLoader::tryNext() {
   std::string url = std::move(candidates_.back());
   candidates_.pop_back();
   if (urlScheme(url) == "data") {
-    std::optional<Image> icon;
-    if (auto bytes = decodeDataURL(url, MAX_ICON_BYTES)) icon = decodeFaviconImage(*bytes);
-    if (icon)
-      finish(std::make_shared<const Image>(std::move(*icon)));
-    else
+    auto bytes = decodeDataURL(url, MAX_ICON_BYTES);
+    if (!bytes) {
       tryNext();
+      return;
+    }
+    decodeFaviconInBackground(std::move(*bytes), life_.guard([this](std::optional<Image> icon) {
+      if (icon)
+        finish(std::make_shared<const Image>(std::move(*icon)));
+      else
+        tryNext();
+    }));
     return;
   }
   CommandChannel& channel = channel_;

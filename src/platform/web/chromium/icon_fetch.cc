@@ -1,7 +1,7 @@
 #include "platform/web/chromium/icon_fetch.h"
 
 #include "base/base64.h"
-#include "platform/image/favicon_image.h"
+#include "platform/image/favicon_decoder.h"
 #include "platform/net/url.h"
 #include "platform/web/chromium/json_fields.h"
 
@@ -77,8 +77,12 @@ void IconFetch::onRead(const Json& result, const Json* error) {
     readMore();
     return;
   }
-  std::optional<Image> icon = decodeFaviconImage(bytes_);
-  finish(icon ? std::make_shared<const Image>(std::move(*icon)) : nullptr, true);
+  // Decoded off the main loop, bounded (the fetch's own bound goes on).
+  std::string bytes = std::move(bytes_);
+  bytes_.clear();
+  decodeFaviconInBackground(std::move(bytes), life_.guard([this](std::optional<Image> icon) {
+    finish(icon ? std::make_shared<const Image>(std::move(*icon)) : nullptr, true);
+  }));
 }
 
 void IconFetch::finish(SharedImage icon, bool keep) {
