@@ -36,8 +36,9 @@ void releaseBaseIconImage();
 // Validates the path; prints the path error and returns 1 when it does not exist.
 bool validateIconifyPath(const std::string& path, bool* isDirectory);
 
+// *iconsSet, when given, is how many icons the run set.
 template <typename Worker>
-int runIconifyingMode(const RunOptions& options) {
+int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr) {
   bool isDirectory = false;
   if (!validateIconifyPath(options.path, &isDirectory)) return 1;
   auto work = collectWeblocPaths(options.path, isDirectory);
@@ -93,6 +94,7 @@ int runIconifyingMode(const RunOptions& options) {
   }
   size_t iconsSet = 0;
   for (auto& worker : workers) iconsSet += worker->iconSet();
+  if (iconsSetOut) *iconsSetOut = iconsSet;
   progress.finish(iconsSet, workers.size() - iconsSet, skipped);
   releaseBaseIconImage();
   workers.clear();

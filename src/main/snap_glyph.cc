@@ -91,12 +91,16 @@ int snapGlyphMain(int argc, char** argv) {
       });
   platform::setWebEngineNoteHandler(
       [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
-  // A run from the build folder makes the thumbnailer beside it known to the
-  // file managers that need one (the package installs it system-wide).
-  std::string registered = platform::registerThumbnailerForUser(thumbnailerBesideUs());
-  if (!registered.empty()) VerbosePrintf("snapGlyph %@\n", registered);
-  int status = runIconifyingMode<iconify::WeblocIconifier>(options);
+  size_t iconsSet = 0;
+  int status = runIconifyingMode<iconify::WeblocIconifier>(options, &iconsSet);
   platform::shutdownWebEngine();
+  // A run from the build folder that set icons makes the thumbnailer beside
+  // it known to the file managers that need one (the package installs it
+  // system-wide).
+  if (iconsSet > 0) {
+    std::string note = platform::registerThumbnailerForUser(thumbnailerBesideUs(), false);
+    if (!note.empty()) VerbosePrintf("snapGlyph %@\n", note);
+  }
   return status;
 }
 

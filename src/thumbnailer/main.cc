@@ -5,6 +5,7 @@
 // to the size asked for, and fails when the file has no icon of snapGlyph's
 // made for it (another file under its name, or one changed since).
 //   snapglyph-thumbnailer -s SIZE INPUT OUTPUT     (INPUT a file:// URI or a path)
+//   snapglyph-thumbnailer --register-for-user      (or --unregister-for-user)
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -18,9 +19,11 @@
 
 #include "base/write_all.h"
 #include "platform/desktop/custom_icon_store.h"
+#include "platform/desktop/thumbnailer_registration.h"
 #include "platform/image/image.h"
 #include "platform/image/png_encoder.h"
 #include "platform/image/png_text.h"
+#include "platform/system/executable_path.h"
 #include "platform/system/file_system.h"
 #include "platform/system/glib_handles.h"
 
@@ -34,6 +37,18 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Registering itself for the user's file managers, when asked (snapGlyph
+  // does it on its own only where no other user could replace the program).
+  if (argc == 2 && std::strcmp(argv[1], platform::REGISTER_THUMBNAILER_OPTION) == 0) {
+    std::string done = platform::registerThumbnailerForUser(platform::executablePath(), true);
+    std::printf("%s\n", done.empty() ? "already registered" : done.c_str());
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], platform::UNREGISTER_THUMBNAILER_OPTION) == 0) {
+    std::string done = platform::unregisterThumbnailerForUser();
+    std::printf("%s\n", done.empty() ? "not registered" : done.c_str());
+    return 0;
+  }
   if (argc != 5 || std::strcmp(argv[1], "-s") != 0)
     return fail("usage: snapglyph-thumbnailer -s SIZE INPUT OUTPUT");
   int size = std::atoi(argv[2]);

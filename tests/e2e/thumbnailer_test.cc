@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "iconify/webloc_file.h"
@@ -57,32 +59,80 @@ TEST(Thumbnailer, WritesTheStoredIconOnlyForTheFileItWasMadeFor) {
   EXPECT_FALSE(platform::fileExistsAtPath(out));
 }
 
-// A run from the build folder registers the thumbnailer and the file type
-// for the user once, and says so in verbose mode.
-TEST(Thumbnailer, ARunRegistersTheFileTypeAndThumbnailerForTheUserOnce) {
+// A run from the build folder that set an icon registers the thumbnailer
+// and the file type for the user, once, and says so in verbose mode; a run
+// that set none registers nothing. A thumbnailer where another user could
+// put a program of theirs (under /tmp) is registered only by its own
+// command, and -v says why and how.
+TEST(Thumbnailer, RegisteredForTheUserAfterIconsFromTheUsersOwnFolderOnly) {
   TempDir dir;
-  std::string data = dir / "data";
-  writeWebloc(dir / "x.webloc", "no address");
+  std::string data = dir / "data", entryFile = dir / "data/thumbnailers/snapglyph.thumbnailer";
+  std::string good = dir / "good.webloc", bad = dir / "bad.webloc";
+  writeWebloc(good, "http://recorded.test/");
+  writeWebloc(bad, "javascript:alert(1)");
   ProgramOptions options;
-  options.env = {{"XDG_DATA_HOME", data}, {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
-  ProgramResult first = runSnapGlyph({"-v", dir / "x.webloc"}, options);
+  options.env = {{"XDG_DATA_HOME", data},
+                 {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+                 {"CHROME_PATH", FAKE_BROWSER}};
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-v", bad}, {dir / "nothing-here"}, {}}) {
+    ProgramResult r = runSnapGlyph(args, options);
+    EXPECT_EQ(r.out.find("register"), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(platform::fileExistsAtPath(data + "/thumbnailers"));
+
+  // Copies of the programs under the temporary folder, which every user may write to.
+  std::string copies = dir / "build";
+  std::filesystem::create_directories(copies);
+  for (const std::string& program : {snapGlyphBinary(), thumbnailer()})
+    std::filesystem::copy_file(program,
+                               copies + "/" + std::filesystem::path(program).filename().string());
+  ProgramResult refused = runProgram({copies + "/snapGlyph", "-v", good}, options);
+  EXPECT_NE(refused.out.find(" -> done: " + good), std::string::npos) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("snapGlyph did not register its thumbnailer " + copies +
+                             "/snapglyph-thumbnailer"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("may be written to by every user"), std::string::npos);
+  EXPECT_NE(refused.out.find(copies + "/snapglyph-thumbnailer --register-for-user"),
+            std::string::npos);
+  EXPECT_FALSE(platform::fileExistsAtPath(entryFile));
+
+  // Asked explicitly, it is registered there; and removed again.
+  ProgramResult asked =
+      runProgram({copies + "/snapglyph-thumbnailer", "--register-for-user"}, options);
+  EXPECT_EQ(asked.exitStatus, 0);
+  EXPECT_NE(readTextFile(entryFile).find("Exec=" + copies + "/snapglyph-thumbnailer -s %s %u %o\n"),
+            std::string::npos);
+  ProgramResult type =
+      runProgram({"/usr/bin/gio", "info", "-a", "standard::content-type", good}, options);
+  EXPECT_NE(type.out.find("application/x-webloc"), std::string::npos) << type.out;
+  runProgram({copies + "/snapglyph-thumbnailer", "--unregister-for-user"}, options);
+  EXPECT_FALSE(platform::fileExistsAtPath(entryFile));
+  EXPECT_FALSE(platform::fileExistsAtPath(data + "/mime/packages/snapglyph.xml"));
+
+  // From a folder of the user's own: by itself, once.
+  std::string why;
+  for (auto at = std::filesystem::path(thumbnailer()); at != at.root_path();
+       at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0 && (info.st_mode & S_IWOTH)) why = at.string();
+  }
+  if (!why.empty()) GTEST_SKIP() << "the build folder lies under " << why << ", open to every user";
+  ProgramResult first = runSnapGlyph({"-v", "-f", good}, options);
   EXPECT_NE(first.out.find("snapGlyph registered the .webloc file type and its thumbnailer"),
             std::string::npos)
       << first.out;
-  std::string entry = readTextFile(data + "/thumbnailers/snapglyph.thumbnailer");
-  EXPECT_NE(entry.find("Exec=" + thumbnailer() + " -s %s %u %o\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("MimeType=application/x-webloc;"), std::string::npos);
-  ProgramResult type = runProgram(
-      {"/usr/bin/gio", "info", "-a", "standard::content-type", dir / "x.webloc"}, options);
-  EXPECT_NE(type.out.find("application/x-webloc"), std::string::npos) << type.out;
-
-  ProgramResult second = runSnapGlyph({"-v", dir / "x.webloc"}, options);
+  EXPECT_NE(readTextFile(entryFile).find("Exec=" + thumbnailer() + " -s %s %u %o\n"),
+            std::string::npos);
+  ProgramResult second = runSnapGlyph({"-v", "-f", good}, options);
   EXPECT_EQ(second.out.find("registered"), std::string::npos) << second.out;
 
   // Installed system-wide: nothing is written for the user.
   TempDir other;
-  options.env = {{"XDG_DATA_HOME", other / "data"}};  // the test command's system copy
-  runSnapGlyph({"-v", dir / "x.webloc"}, options);
+  options.env["XDG_DATA_HOME"] = other / "data";
+  options.env.erase("XDG_DATA_DIRS");  // the test command's, which has the system copy
+  runSnapGlyph({"-v", "-f", good}, options);
   EXPECT_FALSE(platform::fileExistsAtPath(other / "data/thumbnailers"));
 }
 
@@ -99,7 +149,7 @@ TEST(Thumbnailer, TheRegisteredCommandRunsFromAFolderWithASpace) {
   writeWebloc(file, "no address");
   ProgramOptions options;
   options.env = {{"XDG_DATA_HOME", data}, {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
-  runProgram({tools + "/snapGlyph", "-n", file}, options);
+  runProgram({tools + "/snapglyph-thumbnailer", "--register-for-user"}, options);
   auto icon = platform::Image::create(512, 512);
   icon->fill({20, 30, 200, 255});
   base::ErrorValue error;

@@ -1,8 +1,10 @@
 #include "platform/desktop/thumbnailer_registration.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "base/path.h"
@@ -24,6 +26,38 @@ bool systemWideEntryExists() {
   return false;
 }
 
+// Why the program's path is not the user's own (a folder on the way writable
+// by every user, or owned by someone else), or "" when it is.
+std::string whyNotOwnPath(const std::string& path) {
+  for (std::string at = path;; at = base::deletingLastPathComponent(at)) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return at + " cannot be read";
+    if (info.st_uid != 0 && info.st_uid != ::geteuid()) return at + " belongs to another user";
+    if (info.st_mode & S_IWOTH) return at + " may be written to by every user";
+    if (at == "/" || at.empty()) break;
+  }
+  return {};
+}
+
+std::string userDataFolder() {
+  return base::xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string entryPath() {
+  return base::appendingPathComponent(userDataFolder(), "thumbnailers/snapglyph.thumbnailer");
+}
+
+std::string mimePath() {
+  return base::appendingPathComponent(userDataFolder(), "mime/packages/snapglyph.xml");
+}
+
+void updateMimeDatabase() {
+  ProcessOptions quiet;
+  quiet.discardOutput = true;
+  runProcess({"update-mime-database", base::appendingPathComponent(userDataFolder(), "mime")},
+             quiet);
+}
+
 // Writes text to path unless it holds exactly that already; true when written.
 bool writeIfDifferent(const std::string& path, const std::string& text) {
   if (readFileLimited(path, 1 << 16) == text) return false;
@@ -33,8 +67,17 @@ bool writeIfDifferent(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string registerThumbnailerForUser(const std::string& thumbnailerProgram) {
-  if (systemWideEntryExists() || ::access(thumbnailerProgram.c_str(), X_OK) != 0) return {};
+std::string registerThumbnailerForUser(const std::string& program, bool explicitly) {
+  if ((!explicitly && systemWideEntryExists()) || ::access(program.c_str(), X_OK) != 0) return {};
+  std::error_code ignored;
+  std::string thumbnailerProgram = std::filesystem::canonical(program, ignored).string();
+  if (thumbnailerProgram.empty()) return {};
+  if (std::string why = whyNotOwnPath(thumbnailerProgram); !why.empty() && !explicitly)
+    return "did not register its thumbnailer " + thumbnailerProgram +
+           " for the file managers of this user: " + why +
+           ", so another user could put a program there that would run as this user. To "
+           "register it anyway: " +
+           thumbnailerProgram + " " + REGISTER_THUMBNAILER_OPTION;
   // The user's copy names the program by its full path; the Exec line is
   // split like a shell command, so a path with spaces is quoted, and one with
   // characters that quoting or the entry's own escapes would change is not
@@ -48,20 +91,22 @@ std::string registerThumbnailerForUser(const std::string& thumbnailerProgram) {
     std::string value = quoted ? "\"" + thumbnailerProgram + "\"" : thumbnailerProgram;
     entry.replace(at, key.size(), key.substr(0, key.find('=') + 1) + value);
   }
-  std::string home = base::xdgFolder("XDG_DATA_HOME", ".local/share");
-  std::string entryPath = base::appendingPathComponent(home, "thumbnailers/snapglyph.thumbnailer");
-  std::string mimePath = base::appendingPathComponent(home, "mime/packages/snapglyph.xml");
-  bool wroteEntry = writeIfDifferent(entryPath, entry);
-  bool wroteType = writeIfDifferent(mimePath, WEBLOC_MIME_TYPE_XML);
-  if (wroteType) {
-    ProcessOptions quiet;
-    quiet.discardOutput = true;
-    runProcess({"update-mime-database", base::appendingPathComponent(home, "mime")}, quiet);
-  }
+  bool wroteEntry = writeIfDifferent(entryPath(), entry);
+  bool wroteType = writeIfDifferent(mimePath(), WEBLOC_MIME_TYPE_XML);
+  if (wroteType) updateMimeDatabase();
   if (!wroteEntry && !wroteType) return {};
-  return "registered the .webloc file type and its thumbnailer for this user in " + home +
-         " (to remove: rm " + entryPath + " " + mimePath + "; update-mime-database " +
-         base::appendingPathComponent(home, "mime") + ")";
+  return "registered the .webloc file type and its thumbnailer for this user in " +
+         userDataFolder() + " (to remove: " + thumbnailerProgram + " " +
+         UNREGISTER_THUMBNAILER_OPTION + ")";
+}
+
+std::string unregisterThumbnailerForUser() {
+  std::string removed;
+  for (const std::string& path : {entryPath(), mimePath()})
+    if (::unlink(path.c_str()) == 0) removed += (removed.empty() ? "" : " ") + path;
+  if (removed.empty()) return {};
+  updateMimeDatabase();
+  return "removed " + removed;
 }
 
 }  // namespace platform
