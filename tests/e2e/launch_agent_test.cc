@@ -381,6 +381,21 @@ TEST_F(LaunchAgents, ListingShowsEachWatchedPathOnOneLineEscaped) {
   EXPECT_EQ(r.out, "/home/ann/Links\\x0a/etc\n/e\\x1b[31m\\u202ex\\x0d\n");
 }
 
+// Found by fuzzing: an agent file watching a dictionary whose key holds a
+// NUL stopped the listing inside libplist (status 134); it is passed over
+// like any unreadable file.
+TEST_F(LaunchAgents, ListingPassesOverAnAgentFileWithANulInAKey) {
+  ::mkdir((home / "Library").c_str(), 0755);
+  ::mkdir(agentsFolder().c_str(), 0755);
+  writeTextFile(agentsFolder() + "/nul.plist",
+                readTextFile(std::string(SNAPGLYPH_SOURCE_DIR) +
+                             "/tests/fuzz/regressions/plist/agent-watching-a-key-with-nul.bplist"));
+  ASSERT_EQ(snapGlyph({"-a", "/Users/ann/Links"}).exitStatus, 0);
+  ProgramResult r = snapGlyph({"-w"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "/Users/ann/Links\n");
+}
+
 // A path too long for the agent file's name (the label is the path) is a
 // write failure, reported as such.
 TEST_F(LaunchAgents, APathTooLongForTheAgentFileIsRefused) {

@@ -7,6 +7,7 @@
 
 #include "platform/plist/plist_depth.h"
 #include "platform/plist/property_list.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(PlistDepth, DeepXmlAndBinaryListsAreRefusedBeforeParsing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::plistNestingWithin(c.bytes, MAX_PLIST_DEPTH), c.within);
+    EXPECT_EQ(platform::plistMayBeParsed(c.bytes, MAX_PLIST_DEPTH), c.within);
     // What passes is parsed without harm; what does not is not parsed at all.
     std::string reason;
     auto list = platform::PropertyList::fromBytes(c.bytes, &reason);
@@ -100,4 +101,14 @@ TEST(PlistDepth, DeepXmlAndBinaryListsAreRefusedBeforeParsing) {
       }
     }
   }
+}
+
+// Found by fuzzing: a binary list whose dictionary key holds a NUL in
+// UTF-16; libplist's own accessors stop the process on such a key.
+TEST(PlistDepth, AKeyHoldingANulIsRefusedBeforeParsing) {
+  std::string bytes = readTextFile(std::string(SNAPGLYPH_SOURCE_DIR) +
+                                   "/tests/fuzz/regressions/plist/binary-key-with-nul.bplist");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_FALSE(platform::plistMayBeParsed(bytes, platform::MAX_PLIST_DEPTH));
+  EXPECT_FALSE(platform::PropertyList::fromBytes(bytes));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -60,7 +61,36 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
   auto offsetOf = [&](uint64_t object) -> uint64_t {
     return bigEndian(b, static_cast<size_t>(table + object * offsetSize), offsetSize);
   };
-  // The references an object holds, or false when it lies outside the file.
+  // The count of an object at `at` with the marker's low nibble n (an
+  // integer object follows for 0xF); absent when it does not fit the file.
+  auto countAt = [&](uint64_t& at, uint64_t n) -> std::optional<uint64_t> {
+    if (n != 0xF) return n;
+    if (at >= t) return std::nullopt;
+    unsigned char intMarker = static_cast<unsigned char>(b[at]);
+    size_t bytes = size_t{1} << (intMarker & 0xF);
+    if ((intMarker >> 4) != 0x1 || bytes > 8 || at + 1 + bytes > t) return std::nullopt;
+    uint64_t value = bigEndian(b, static_cast<size_t>(at + 1), bytes);
+    at += 1 + bytes;
+    return value;
+  };
+  // Whether a dictionary key holds a NUL character, which libplist's own
+  // accessors stop the process for.
+  auto keyHoldsNul = [&](uint64_t key) {
+    uint64_t at = offsetOf(key);
+    if (at >= t) return false;
+    unsigned char marker = static_cast<unsigned char>(b[at]);
+    unsigned type = marker >> 4, unit = type == 0x5 ? 1 : type == 0x6 ? 2 : 0;
+    ++at;
+    auto n = countAt(at, marker & 0xF);
+    if (unit == 0 || !n || *n > (t - at) / unit) return false;
+    for (uint64_t k = 0; k < *n; ++k) {
+      bool nul = b[at + k * unit] == '\0' && (unit == 1 || b[at + k * unit + 1] == '\0');
+      if (nul) return true;
+    }
+    return false;
+  };
+  // The references an object holds, or false when it lies outside the file
+  // (or is a dictionary with a key that may not be read).
   auto references = [&](uint64_t object, std::vector<uint64_t>* out) {
     out->clear();
     uint64_t at = offsetOf(object);
@@ -68,21 +98,16 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
     unsigned char marker = static_cast<unsigned char>(b[at]);
     unsigned type = marker >> 4;
     if (type != 0xA && type != 0xC && type != 0xD) return true;
-    uint64_t n = marker & 0xF;
     ++at;
-    if (n == 0xF) {
-      if (at >= t) return false;
-      unsigned char intMarker = static_cast<unsigned char>(b[at]);
-      size_t bytes = size_t{1} << (intMarker & 0xF);
-      if ((intMarker >> 4) != 0x1 || bytes > 8 || at + 1 + bytes > t) return false;
-      n = bigEndian(b, static_cast<size_t>(at + 1), bytes);
-      at += 1 + bytes;
-    }
+    auto counted = countAt(at, marker & 0xF);
+    if (!counted) return false;
+    uint64_t n = *counted;
     if (type == 0xD) n *= 2;
     if (n > (t - at) / refSize) return false;
     for (uint64_t k = 0; k < n; ++k) {
       uint64_t ref = bigEndian(b, static_cast<size_t>(at + k * refSize), refSize);
       if (ref >= count) return false;
+      if (type == 0xD && k < n / 2 && keyHoldsNul(ref)) return false;
       out->push_back(ref);
     }
     return true;
@@ -136,7 +161,7 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
 
 }  // namespace
 
-bool plistNestingWithin(const std::string& bytes, int maxDepth) {
+bool plistMayBeParsed(const std::string& bytes, int maxDepth) {
   if (bytes.compare(0, 8, "bplist00") == 0) return binaryNestingWithin(bytes, maxDepth);
   return xmlNestingWithin(bytes, maxDepth);
 }

@@ -17,8 +17,9 @@ inline constexpr int MAX_PLIST_DEPTH = 512;
 inline constexpr uint64_t MAX_PLIST_NODES = 1 << 20;
 
 // Whether the bytes, as a property list, nest at most maxDepth levels (and,
-// in the binary form, hold no cycle and expand to at most MAX_PLIST_NODES
-// nodes). Bytes that are neither form pass: the parser refuses them on its own.
-bool plistNestingWithin(const std::string& bytes, int maxDepth);
+// in the binary form, hold no cycle, expand to at most MAX_PLIST_NODES nodes
+// and have no dictionary key holding a NUL, on which libplist aborts). Bytes
+// that are neither form pass: the parser refuses them on its own.
+bool plistMayBeParsed(const std::string& bytes, int maxDepth);
 
 }  // namespace platform

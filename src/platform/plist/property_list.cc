@@ -140,7 +140,7 @@ std::optional<PropertyList> PropertyList::fromBytes(const std::string& bytes, st
     base::setReason(reason, bytes.empty() ? "it is empty" : "it is larger than 16 MiB");
     return std::nullopt;
   }
-  if (!plistNestingWithin(bytes, MAX_PLIST_DEPTH)) {
+  if (!plistMayBeParsed(bytes, MAX_PLIST_DEPTH)) {
     base::setReason(reason, "its property list nests more than " + std::to_string(MAX_PLIST_DEPTH) +
                                 " levels deep");
     return std::nullopt;
