@@ -1,5 +1,6 @@
 #include "base/format.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "base/printable_text.h"
@@ -20,6 +21,19 @@ std::string FormatArg::render(char c) const {
   }
   return {};
 }
+
+namespace base {
+
+std::string secondsText(double seconds) {
+  char number[32];
+  if (seconds == static_cast<double>(static_cast<long long>(seconds)))
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(seconds));
+  else
+    std::snprintf(number, sizeof number, "%.3g", seconds);
+  return std::string(number) + (seconds == 1 ? " second" : " seconds");
+}
+
+}  // namespace base
 
 std::string formatString(std::string_view format, std::initializer_list<FormatArg> args) {
   std::string out;

@@ -51,5 +51,10 @@ class FormatArg {
   bool keepLines_ = false;
 };
 
+namespace base {
+// A time for messages: "1 second", "20 seconds", "1.5 seconds".
+std::string secondsText(double seconds);
+}  // namespace base
+
 // Builds the message; a conversion without an argument inserts nothing.
 std::string formatString(std::string_view format, std::initializer_list<FormatArg> args);

@@ -49,11 +49,29 @@ bool hashMessage(crypto_sign_state* state, const std::string& fileName,
   }
 }
 
+// The key's 32 bytes, or absent with the reason.
+std::optional<ByteBuffer> decodedPublicKey(const std::string& publicKeyText, std::string* reason) {
+  if (publicKeyText.empty()) {
+    base::setReason(reason, "no update public key is configured");
+    return std::nullopt;
+  }
+  auto key = dataWithBase64EncodedString(trimmed(publicKeyText));
+  if (!key || key->size() != crypto_sign_PUBLICKEYBYTES) {
+    base::setReason(reason, "the update public key is not 32 bytes of base64");
+    return std::nullopt;
+  }
+  return key;
+}
+
 }  // namespace
 
 std::string updatePublicKey() {
   if (const char* key = std::getenv("SNAPGLYPH_UPDATE_PUBLIC_KEY"); key && *key) return key;
   return SNAPGLYPH_UPDATE_PUBLIC_KEY;
+}
+
+bool publicKeyIsUsable(const std::string& publicKeyText, std::string* reason) {
+  return decodedPublicKey(publicKeyText, reason).has_value();
 }
 
 bool verifyArchiveSignature(const std::string& fileName, const std::string& archivePath,
@@ -63,15 +81,8 @@ bool verifyArchiveSignature(const std::string& fileName, const std::string& arch
     base::setReason(reason, "the signature library cannot start");
     return false;
   }
-  if (publicKeyText.empty()) {
-    base::setReason(reason, "no update public key is configured");
-    return false;
-  }
-  auto key = dataWithBase64EncodedString(trimmed(publicKeyText));
-  if (!key || key->size() != crypto_sign_PUBLICKEYBYTES) {
-    base::setReason(reason, "the update public key is not 32 bytes of base64");
-    return false;
-  }
+  auto key = decodedPublicKey(publicKeyText, reason);
+  if (!key) return false;
   std::string text = trimmed(signatureText);
   if (text.find_first_of(" \t\r\n") != std::string::npos) {
     base::setReason(reason, "the signature is not one line of base64");

@@ -13,6 +13,10 @@ namespace update {
 // SNAPGLYPH_UPDATE_PUBLIC_KEY, or the environment variable of that name.
 std::string updatePublicKey();
 
+// Whether the key text is one a signature can be checked against (32 bytes
+// of base64); false with the reason. Asked before anything is downloaded.
+bool publicKeyIsUsable(const std::string& publicKeyText, std::string* reason);
+
 // True when signatureText (base64 of 64 bytes, a final line feed allowed)
 // is a valid signature of fileName + "\n" + the bytes of the file at
 // archivePath under the public key. Otherwise false with the reason.

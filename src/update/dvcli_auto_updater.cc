@@ -54,8 +54,13 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
   // must carry: only dotted numbers are taken.
   auto latest = response->header(versionCheckHeaderName_);
   if (!latest || !isAnnouncedVersion(*latest)) {
-    base::setError(error,
-                   updateError("Error reading latest version number from HTTP header field."));
+    // Dotted numbers past the bounds are named as what they are.
+    std::string why = latest ? whyDottedVersionIsRefused(*latest) : "";
+    base::setError(error, updateError(why.empty() ? "Error reading latest version number from "
+                                                    "HTTP header field."
+                                                  : "The update site announces a version this "
+                                                    "tool does not take: " +
+                                                        why + "."));
     return std::nullopt;
   }
   if (versionNumberCompare(currentVersionStr_, latest) == -1) return latest;

@@ -72,9 +72,9 @@ SelfInstall::SelfInstall(DVCLIAutoUpdater& updater, const URL& archiveURL)
       latest_(updater.latestVersionStr().value_or("")),
       folder_(app_) {}
 
-void SelfInstall::dropArchive() {
+void SelfInstall::dropArchive(const std::string& why) {
   removeAll(folder_.archivePath());
-  archiveDropped_ = true;
+  archiveDropped_ = why;
 }
 
 SelfInstall::Next SelfInstall::showReleaseNotes() {
@@ -124,6 +124,12 @@ SelfInstall::Next SelfInstall::confirm() {
 }
 
 SelfInstall::Next SelfInstall::download() {
+  // An archive that cannot be verified is not worth its download.
+  std::string keyProblem;
+  if (!publicKeyIsUsable(updatePublicKey(), &keyProblem)) {
+    PrintfErr("Cannot verify the distribution archive: %@\n", keyProblem);
+    return failStep(STATUS_NOT_VERIFIED);
+  }
   bool created = folder_.create();
   Printf("\n\n");
   Printf(">> Downloading distribution archive...\n");
@@ -149,12 +155,12 @@ SelfInstall::Next SelfInstall::download() {
   if (result.outputLimitExceeded || statusOf(result) == CURL_MAX_FILESIZE_EXCEEDED) {
     PrintfErr("Cannot download the distribution archive: it is larger than %@.\n",
               sizeText(maxArchiveBytes()));
-    dropArchive();
+    dropArchive("it was larger than " + sizeText(maxArchiveBytes()));
     return failStep(STATUS_NOT_VERIFIED);
   }
   int status = statusOf(result);
   if (status != 0) {
-    dropArchive();  // cut off
+    dropArchive("its download did not end well");
     return failStep(status);
   }
   return Next::GoOn;
@@ -181,13 +187,13 @@ SelfInstall::Next SelfInstall::verify() {
                                       updatePublicKey(), &reason);
   if (!verified) {
     PrintfErr("Cannot verify the distribution archive: %@\n", reason);
-    dropArchive();
+    dropArchive("it was not the one published");
     return failStep(STATUS_NOT_VERIFIED);
   }
   // Even a signed archive may not fill the disk when extracted.
   if (!archiveMayBeExtracted(readArchiveTotals(folder_), &reason)) {
     PrintfErr("Cannot extract the distribution archive: %@\n", reason);
-    dropArchive();
+    dropArchive("its contents are larger than an update may be");
     return failStep(STATUS_NOT_VERIFIED);
   }
   return Next::GoOn;
@@ -233,8 +239,8 @@ void SelfInstall::cleanUp() {
   Printf("\n\n");
   Printf(">> Cleaning up...\n");
   Printf(RULER_44);
-  if (archiveDropped_)
-    Printf(" - Deleted the distribution archive: it was not the one published\n");
+  if (!archiveDropped_.empty())
+    Printf(" - Deleted the distribution archive: %@\n", archiveDropped_);
   for (auto [path, line] :
        {std::pair{folder_.archivePath(), " - Moving distribution archive to trash\n"},
         std::pair{folder_.extractFolder(),

@@ -33,15 +33,15 @@ class SelfInstall {
     return provider_ && provider_->offers(operation);
   }
   // The archive is not kept, not even in the Trash, once it is known to be
-  // bad (cut off, too large, not signed).
-  void dropArchive();
+  // bad (cut off, too large, not signed); why is said at the clean-up.
+  void dropArchive(const std::string& why);
 
   DVCLIAutoUpdater& updater_;
   std::shared_ptr<DVCLIAutoUpdaterProvider> provider_;
   const URL archiveURL_;
   const std::string app_, current_, latest_;
   UpdateFolder folder_;
-  bool archiveDropped_ = false;
+  std::string archiveDropped_;  // why, once dropped
 };
 
 }  // namespace update

@@ -56,12 +56,38 @@ int versionNumberCompare(const std::optional<std::string>& first,
   return 0;
 }
 
+namespace {
+
+// Whether text is dotted decimal numbers, whatever their length.
+bool isDottedNumbers(const std::string& text) {
+  bool digitBefore = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      digitBefore = true;
+    else if (c == '.' && digitBefore)
+      digitBefore = false;
+    else
+      return false;
+  }
+  return digitBefore;
+}
+
+}  // namespace
+
+std::string whyDottedVersionIsRefused(const std::string& text) {
+  if (isAnnouncedVersion(text) || !isDottedNumbers(text)) return {};
+  if (text.size() > MAX_ANNOUNCED_VERSION_LENGTH)
+    return "it is longer than " + std::to_string(MAX_ANNOUNCED_VERSION_LENGTH) + " characters";
+  return "one of its numbers has more than " + std::to_string(MAX_VERSION_COMPONENT_DIGITS) +
+         " digits";
+}
+
 bool isAnnouncedVersion(const std::string& text) {
   if (text.empty() || text.size() > MAX_ANNOUNCED_VERSION_LENGTH) return false;
   size_t digits = 0;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
-      if (++digits > 9) return false;
+      if (++digits > MAX_VERSION_COMPONENT_DIGITS) return false;
     } else if (c == '.' && digits > 0) {
       digits = 0;
     } else {

@@ -16,6 +16,13 @@ int versionNumberCompare(const std::optional<std::string>& first,
 // digits a component. Anything else (slashes, letters, blanks) could steer the
 // addresses built from it.
 inline constexpr size_t MAX_ANNOUNCED_VERSION_LENGTH = 64;
+inline constexpr size_t MAX_VERSION_COMPONENT_DIGITS = 9;
 bool isAnnouncedVersion(const std::string& text);
+
+// Why dotted numbers are refused as an announced version: longer than
+// MAX_ANNOUNCED_VERSION_LENGTH, or a number of more digits than a component
+// may have; "" for a version that is taken, or for text that is not dotted
+// numbers at all.
+std::string whyDottedVersionIsRefused(const std::string& text);
 
 }  // namespace update

@@ -327,15 +327,20 @@ TEST_F(HostilePages, LinkFilesCannotPutALocalFileIntoAnIcon) {
 }
 
 TEST_F(HostilePages, PasswordsInUrlsAreNeverShown) {
-  int refused = refusingPort();
-  std::string file = dir / "login.webloc";
-  writeWebloc(file, "http://ann:s3cr3t@127.0.0.1:" + std::to_string(refused) + "/private");
-  ProgramResult r = snapGlyph({"-v", file});
-  EXPECT_EQ(r.exitStatus, 0);
-  std::string shown = "http://ann:***@127.0.0.1:" + std::to_string(refused) + "/private";
-  EXPECT_NE(r.out.find("  url: " + shown + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find(" -> FAIL: " + file + "\n    " + shown + "\n"), std::string::npos) << r.err;
-  EXPECT_EQ((r.out + r.err).find("s3cr3t"), std::string::npos);
+  std::string port = std::to_string(refusingPort());
+  // Also written as a browser still reads them: without "//", with backslashes.
+  for (const std::string& prefix : {"http://", "http:", "https:", "http:\\\\"}) {
+    SCOPED_TRACE(prefix);
+    std::string file = dir / "login.webloc";
+    writeWebloc(file, prefix + "ann:s3cr3t@127.0.0.1:" + port + "/private");
+    ProgramResult r = snapGlyph({"-v", file});
+    EXPECT_EQ(r.exitStatus, 0);
+    std::string shown = prefix + "ann:***@127.0.0.1:" + port + "/private";
+    EXPECT_NE(r.out.find("  url: " + shown + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(" -> FAIL: " + file + "\n    " + shown + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ((r.out + r.err).find("s3cr3t"), std::string::npos);
+  }
 }
 
 TEST_F(HostilePages, MalformedBrowserMessagesAreDroppedAndTheRunGoesOn) {

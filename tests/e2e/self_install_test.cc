@@ -377,11 +377,13 @@ TEST_F(SelfInstall, DownloadsAreBoundedInSizeTimeAndSpeed) {
     const char* name;
     std::string reason;  // on standard error
     int status;
+    std::string deleted;  // why, at the clean-up
   };
   const Case cases[] = {
-      {0, "endless", "Cannot download the distribution archive: it is larger than 1 MiB.", 65},
-      {1, "cut off", "curl: (18)", 18},
-      {2, "one byte a second", "curl: (28)", 28},
+      {0, "endless", "Cannot download the distribution archive: it is larger than 1 MiB.", 65,
+       "it was larger than 1 MiB"},
+      {1, "cut off", "curl: (18)", 18, "its download did not end well"},
+      {2, "one byte a second", "curl: (28)", 28, "its download did not end well"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,11 +406,29 @@ TEST_F(SelfInstall, DownloadsAreBoundedInSizeTimeAndSpeed) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find(">> Extracting"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with(CLEANUP + DELETED)) << r.out;
+    EXPECT_TRUE(
+        r.out.ends_with(CLEANUP + " - Deleted the distribution archive: " + c.deleted + "\n"))
+        << r.out;
     EXPECT_TRUE(temporaryFolderIsEmpty());
     EXPECT_TRUE(trashIsEmpty());
     EXPECT_FALSE(platform::fileExistsAtPath(dir / "marker"));
   }
+}
+
+// Without a public key no archive could be verified: none is downloaded.
+TEST_F(SelfInstall, WithoutAPublicKeyNothingIsDownloaded) {
+  releaseWithInstaller("0.9.10", 0);
+  startSite();
+  publicKey = "";
+  ProgramResult r = update("a\ny\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.err.find("Cannot verify the distribution archive: no update public key is "
+                       "configured\n\n\nAutomatic update failed with exit status 65\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find(">> Downloading"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with(CONFIRM + "[y/n]: " + CLEANUP)) << r.out;
+  EXPECT_TRUE(temporaryFolderIsEmpty());
 }
 
 TEST_F(SelfInstall, OversizedArchivesAndSignedZipBombsAreNotExtracted) {

@@ -187,13 +187,25 @@ TEST_F(UpdateCheck, OnlyDottedNumbersAreTakenAsTheLatestVersion) {
   for (const std::string& version :
        {std::string("1/../0.9.8/snapGlyph-v0.9.8"), std::string("0.9.10-beta"),
         std::string("0.9.10\x1B]0;PWNED\x07\x1B[2J"), std::string("1e9"), std::string("0..9"),
-        std::string(".1"), std::string("1."), std::string("1234567890.0"),
-        std::string(70, '1').replace(1, 1, ".")}) {
+        std::string(".1"), std::string("1.")}) {
     SCOPED_TRACE(version);
     announced = version;
     ProgramResult r = update("a\ny\n");
     EXPECT_EQ(r.out, "Checking for updates... ");
     EXPECT_EQ(r.err, unreadable);
+  }
+  // Dotted numbers past the bounds: said what they are.
+  for (const auto& [version, why] :
+       {std::pair{std::string("1234567890.0"),
+                  std::string("one of its numbers has more than 9 digits")},
+        std::pair{std::string(70, '1').replace(1, 1, "."),
+                  std::string("it is longer than 64 characters")}}) {
+    SCOPED_TRACE(version);
+    announced = version;
+    ProgramResult r = update("a\ny\n");
+    EXPECT_EQ(r.out, "Checking for updates... ");
+    EXPECT_EQ(r.err,
+              "...The update site announces a version this tool does not take: " + why + ".");
   }
   announced = "0.9.10  ";
   EXPECT_EQ(update("q\n").out, menu() + "[selection]: ");

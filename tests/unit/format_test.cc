@@ -50,3 +50,11 @@ TEST(Format, TextFromOutsideCannotActOnTheTerminal) {
   EXPECT_EQ(formatString("\x1b[1m%@\n", {std::string("a")}), "\x1b[1ma\n");
   EXPECT_EQ(formatString("%@", {TextBlock{"one\n\ttwo\x1b[K\r"}}), "one\n\ttwo\\x1b[K\\x0d");
 }
+
+TEST(Format, SecondsReadAsPeopleSayThem) {
+  EXPECT_EQ(base::secondsText(1), "1 second");
+  EXPECT_EQ(base::secondsText(60), "60 seconds");
+  EXPECT_EQ(base::secondsText(1.5), "1.5 seconds");
+  EXPECT_EQ(base::secondsText(0.25), "0.25 seconds");
+  EXPECT_EQ(base::secondsText(86400), "86400 seconds");
+}

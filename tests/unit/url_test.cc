@@ -26,6 +26,12 @@ TEST(Url, PasswordsAreMaskedForDisplay) {
       {"http://ann@host/", "http://ann@host/"},
       {"http://host/path?x=a:b@c", "http://host/path?x=a:b@c"},
       {"mailto:ann@host", "mailto:ann@host"},
+      // As a browser reads them, without "//" or with backslashes.
+      {"http:ann:secret@host/p", "http:ann:***@host/p"},
+      {"https:ann:secret@host", "https:ann:***@host"},
+      {"http:\\\\ann:secret@host\\p", "http:\\\\ann:***@host\\p"},
+      {" HTTP:/ann:secret@host", " HTTP:/ann:***@host"},
+      {"ftp://ann:secret@host/", "ftp://ann:***@host/"},
   };
   for (auto [url, shown] : cases) EXPECT_EQ(urlWithPasswordMasked(url), shown) << url;
 }

@@ -85,10 +85,23 @@ std::optional<std::string> resolveURL(const std::string& base, const std::string
 }
 
 std::string urlWithPasswordMasked(const std::string& url) {
-  size_t slashes = url.find("://");
-  if (slashes == std::string::npos) return url;
-  size_t authority = slashes + 3;
-  size_t authorityEnd = url.find_first_of("/?#", authority);
+  // The user information where a browser finds it: after "//", or for the
+  // web's own schemes after any run of slashes and backslashes, none
+  // included ("http:ann:pw@host" is http://ann:pw@host to a browser).
+  std::string scheme = urlScheme(url);
+  if (scheme.empty()) return url;
+  size_t authority = url.find(':') + 1;
+  bool special = scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+                 scheme == "ftp";
+  if (special) {
+    while (authority < url.size() && (url[authority] == '/' || url[authority] == '\\'))
+      ++authority;
+  } else if (url.compare(authority, 2, "//") == 0) {
+    authority += 2;
+  } else {
+    return url;
+  }
+  size_t authorityEnd = url.find_first_of(special ? "/\\?#" : "/?#", authority);
   if (authorityEnd == std::string::npos) authorityEnd = url.size();
   size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
   if (at == std::string::npos || at < authority) return url;

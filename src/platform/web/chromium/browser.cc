@@ -1,4 +1,5 @@
 #include "platform/web/chromium/browser.h"
+#include "base/format.h"
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ void Browser::start(bool scriptsEnabled) {
   // before a browser is there.
   startTimer_ = Timer(BROWSER_START_SECONDS, life_.guard([this] {
     if (state_ == State::Starting)
-      fail("it did not answer within " + std::to_string(int(BROWSER_START_SECONDS)) + " seconds");
+      fail("it did not answer within " + base::secondsText(BROWSER_START_SECONDS));
   }));
   onSetUp();
 }

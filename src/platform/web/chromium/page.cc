@@ -1,4 +1,5 @@
 #include "platform/web/chromium/page.h"
+#include "base/format.h"
 
 #include "platform/net/url.h"
 #include "platform/web/chromium/net_errors.h"
@@ -136,8 +137,7 @@ void WebView::Page::onTimedOut() {
   failMainFrame(
       errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
                   "The page did not finish loading within " +
-                      std::to_string(static_cast<long>(engine_.pageBounds().loadSeconds)) +
-                      " seconds (timed out)."),
+                      base::secondsText(engine_.pageBounds().loadSeconds) + " (timed out)."),
       false);
 }
 

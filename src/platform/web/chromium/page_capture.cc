@@ -1,4 +1,5 @@
 #include "platform/web/chromium/page_capture.h"
+#include "base/format.h"
 
 #include "base/base64.h"
 #include "platform/system/background_work.h"
@@ -45,8 +46,7 @@ void PageCapture::send(CommandChannel& channel, const std::string& sessionId, co
         end(captureId, std::nullopt,
             events_.errorFor(netErrorCode("net::ERR_TIMED_OUT"),
                              "The page could not be captured within " +
-                                 std::to_string(static_cast<long>(timeoutSeconds_)) +
-                                 " seconds (timed out)."));
+                                 base::secondsText(timeoutSeconds_) + " (timed out)."));
       }));
     channel.send("Page.getLayoutMetrics", Json::object(), sessionId,
                  life_.guard([this, &channel, sessionId, shot, captureId, attempt](
