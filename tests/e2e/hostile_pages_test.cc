@@ -279,13 +279,16 @@ TEST_F(HostilePages, LinkFilesCannotPutALocalFileIntoAnIcon) {
   server.routes().Get("/to-file", [fileURL](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(fileURL);
   });
+  server.routes().Get("/to-source", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("view-source:" + server.url("/frames-file"));
+  });
   serve("/frames-file", page("<iframe src=\"" + fileURL +
                              "\" style=\"border:0;width:700px;height:700px\"></iframe>"));
   server.start();
   struct Case {
     const char* name;
     std::string url;
-    bool refusedAtOnce;  // fails with the unsupported-URL error, no page loads
+    bool refusedAtOnce;  // fails with the unsupported-URL error, no page shows
   };
   const Case cases[] = {
       {"file", fileURL, true},
@@ -293,6 +296,7 @@ TEST_F(HostilePages, LinkFilesCannotPutALocalFileIntoAnIcon) {
       {"javascript", "javascript:alert(document.cookie)", true},
       {"devtools", "devtools://devtools/bundled/inspector.html", true},
       {"redirect", server.url("/to-file"), false},
+      {"redirect to view-source", server.url("/to-source"), true},
       {"frame", server.url("/frames-file"), false},
       {"data frame",
        "data:text/html,<iframe src=\"" + fileURL +

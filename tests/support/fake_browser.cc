@@ -62,6 +62,9 @@ void startLoading(const Json& command) {
   emit({{"id", command["id"]},
         {"result", {{"frameId", "T"}, {"loaderId", "L1"}}},
         {"sessionId", "S"}});
+  event("Page.frameNavigated",
+        {{"frame", {{"id", "T"}, {"url", url}, {"securityOrigin", "http://recorded.test"}}},
+         {"type", "Navigation"}});
   event("Page.frameAttached", {{"frameId", "F"}, {"parentFrameId", "T"}});
   event("Page.frameStartedLoading", {{"frameId", "F"}});
   event("Network.requestWillBeSent", {{"requestId", "R1"},

@@ -275,8 +275,24 @@ TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
     EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
     EXPECT_TRUE(t.view.isLoading());
     // The navigation that replaced it decides.
+    t.host.event("S1", "Page.frameNavigated",
+                 {{"frame", {{"id", "T1"}, {"securityOrigin", "http://a.test"}}}});
     t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
     EXPECT_EQ(t.delegate.heard.back(), "finish");
+  }
+  {
+    // Stopped with nothing shown and nothing replacing it: the browser
+    // refused where the page was sent (a redirect to view-source:).
+    PageUnderTest t;
+    t.view.setMainFrameURL("http://a.test/");
+    t.openIn(t.host, 1);
+    t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+    cases[1].replace(t.host);
+    t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+    EXPECT_EQ(t.delegate.heard,
+              (Heard{"fail provisional " + std::to_string(cancelled),
+                     "fail provisional " +
+                         std::to_string(platform::chromium::WEB_ERROR_UNSUPPORTED_URL)}));
   }
 
   // A failed document request of the main frame fails the page; one of

@@ -29,7 +29,12 @@ FrameTracker::Change FrameTracker::handlePageEvent(const std::string& method, co
   } else if (method == "Page.frameNavigated") {
     const Json& frame = objectField(params, "frame");
     addFrame(textField(frame, "id"));
-    if (textField(frame, "id") == mainFrameId_) mainOrigin_ = textField(frame, "securityOrigin");
+    if (textField(frame, "id") == mainFrameId_) {
+      mainOrigin_ = textField(frame, "securityOrigin");
+      mainCommitted_ = true;
+    }
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (textField(params, "frameId") == mainFrameId_) mainCommitted_ = true;
   } else if (method == "Page.frameDetached") {
     return frameGone(textField(params, "frameId"));
   }

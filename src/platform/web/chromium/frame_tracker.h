@@ -40,6 +40,9 @@ class FrameTracker {
   Change frameGone(const std::string& frameId);
 
   bool mainStopped() const { return mainStopped_; }
+  // Whether the main frame has shown a document of the page (or moved
+  // within one): a load the browser stopped with nothing shown has not.
+  bool mainCommitted() const { return mainCommitted_; }
   bool allStopped() const { return mainStopped_ && loading_.empty(); }
   bool anyLoading() const { return !loading_.empty(); }
 
@@ -49,7 +52,7 @@ class FrameTracker {
 
   std::string mainFrameId_, mainOrigin_;
   std::set<std::string> known_, loading_;
-  bool mainStopped_ = false;
+  bool mainStopped_ = false, mainCommitted_ = false;
 };
 
 }  // namespace platform::chromium

@@ -52,6 +52,16 @@ void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string
       attempt_->load.navigationBegan();
       break;
     case FrameTracker::Change::AllStopped:
+      if (!attempt_->frames.mainCommitted() && !attempt_->load.hasFailed()) {
+        // The browser stopped the load with nothing shown (a load another
+        // one replaced is followed by that one): it refused where the page
+        // was sent, such as a redirect to view-source:.
+        failMainFrame(errorForURL(chromium::WEB_ERROR_UNSUPPORTED_URL,
+                                  "unsupported URL: the browser stopped the page's load before it "
+                                  "showed anything (a redirect to an address pages may not load)"),
+                      true);
+        return;
+      }
       checkSettled();
       sendCaptures();  // those a navigation held back
       break;
