@@ -63,6 +63,7 @@ struct WeblocIconifier::Composition {
   bool drawn = false;
   bool stored = false;
   base::ErrorValue error{};
+  std::string thumbnailProblem;
 };
 
 void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
@@ -73,8 +74,14 @@ void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
     return;
   }
 
-  std::string target = pathFromSavedAlias().value_or(weblocFilePath_.value_or(""));
-  if (!platform::fileExistsAtPath(target)) {
+  auto moved = pathFromSavedAlias();
+  std::string target = moved.value_or(weblocFilePath_.value_or(""));
+  // The file is gone and another stands under its name (it was removed and a
+  // new one written while its page loaded): unless that one holds the same
+  // address, the page shown is not its page.
+  bool replaced = !moved && fileAliasHandle_ && platform::fileExistsAtPath(target) &&
+                  getURLOfWeblocFile(target, nullptr) != weblocURL_;
+  if (replaced || !platform::fileExistsAtPath(target)) {
     VerbosePrintf(
         " -> can't find file even through its alias handle (moved to another volume?).\n");
     VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
@@ -108,7 +115,7 @@ void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition
                               1.0);
           c.drawn = true;
         }
-        c.stored = platform::setCustomIcon(*c.icon, c.target, &c.error);
+        c.stored = platform::setCustomIcon(*c.icon, c.target, &c.error, &c.thumbnailProblem);
       },
       [this, composition, again] {
         --storesInFlight_;
@@ -119,6 +126,9 @@ void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition
 void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bool again) {
   const base::ErrorValue& error = composition->error;
   if (composition->stored) {
+    // File managers that read the thumbnail cache will not show this one.
+    if (!composition->thumbnailProblem.empty())
+      VerbosePrintf(" -> thumbnails not written: %@\n", composition->thumbnailProblem);
     setSelfAsDone();
     return;
   }

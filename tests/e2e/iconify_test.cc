@@ -241,6 +241,38 @@ TEST_F(Iconify, FileRenamedWhileLoadingGetsTheIconUnderItsNewName) {
   EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), PAGE_GREEN));
 }
 
+// A link file removed while its page loads, and a new one written under its
+// name for another page: the new file does not get the old page's icon
+// (recorded as made for it, a later run would skip it); a later run gives it
+// its own. One written anew with the same address is the same link.
+TEST_F(Iconify, AFileReplacedWhileLoadingDoesNotGetTheOldPagesIcon) {
+  serveHeldPage("/slow");
+  serve("/blue", solidPage("rgb(0,0,255)"));
+  server.start();
+  for (const std::string& replacement : {server.url("/blue"), server.url("/slow")}) {
+    SCOPED_TRACE(replacement);
+    std::string file = dir / "link.webloc";
+    writeWebloc(file, server.url("/slow"));
+    requested = release = false;
+    RunningProgram program(snapGlyphCommand({"-v", "-ni", "-f", file}), options());
+    ASSERT_TRUE(eventually([&] { return requested.load(); }));
+    std::filesystem::remove(file);
+    writeWebloc(file, replacement);
+    release = true;
+    ProgramResult r = program.wait();
+    if (replacement == server.url("/slow")) {
+      EXPECT_NE(r.out.find(" -> done: " + file), std::string::npos) << r.out << r.err;
+      EXPECT_TRUE(colourNear(customIconByGio(file)->pixelAt(200, 200), PAGE_GREEN));
+      continue;
+    }
+    EXPECT_NE(r.err.find(" -> FAIL: Cannot find file."), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(customIconUriByGio(file), "");
+    ProgramResult later = snapGlyph({"-ni", file});
+    EXPECT_EQ(later.err, "");
+    EXPECT_TRUE(colourNear(customIconByGio(file)->pixelAt(200, 200), ICON_BLUE));
+  }
+}
+
 TEST_F(Iconify, DeletedFileIsFoundAgainByUrlAmongFilesWithoutIcon) {
   std::string gone = dir / "gone.webloc", twin = dir / "twin.webloc", upper = dir / "upper.WEBLOC";
   serveGoneTwinAndUpper(gone, twin, upper);
@@ -387,6 +419,23 @@ TEST_F(Iconify, RecordedProtocolOrderFromAStandInBrowser) {
 
 // A file made anew under the name of one with an icon is a new file: an
 // ordinary run gives it its own icon; an icon set by hand is kept.
+// A thumbnail cache that cannot be written (full, read-only; here a file
+// stands where its folder would) costs no icon, and -v says so.
+TEST_F(Iconify, ThumbnailsThatCannotBeWrittenAreNamedInVerboseOutput) {
+  std::string file = dir / "page.webloc", notAFolder = dir / "cache";
+  writeWebloc(file, "http://recorded.test/");
+  writeTextFile(notAFolder, "a file");
+  ProgramResult r =
+      snapGlyph({"-v", "-ni", file},
+                options({{"CHROME_PATH", FAKE_BROWSER}, {"XDG_CACHE_HOME", notAFolder}}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" -> thumbnails not written: " + notAFolder + "/thumbnails/x-large: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" -> done: " + file), std::string::npos);
+  EXPECT_TRUE(customIconByGio(file).has_value());
+}
+
 TEST_F(Iconify, AFileMadeAnewUnderAnOldNameGetsItsOwnIcon) {
   serve("/red", solidPage("rgb(255,0,0)"));
   serve("/green", solidPage("rgb(0,160,0)"));

@@ -84,25 +84,32 @@ PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
 }
 
 // Thumbnail entries keyed by the MD5 of the file's URI: "x-large" (512 px,
-// the icon's own PNG), "large" (256 px) and "normal" (128 px).
-void writeThumbnails(const Image& icon, const std::string& iconPng, const PngOptions& options,
-                     const std::string& uri) {
-  if (options.textChunks.empty()) return;
+// the icon's own PNG), "large" (256 px) and "normal" (128 px). Returns why
+// one could not be written ("" when all were).
+std::string writeThumbnails(const Image& icon, const std::string& iconPng,
+                            const PngOptions& options, const std::string& uri) {
+  if (options.textChunks.empty()) return "the file's identity cannot be read";
   std::string cache =
       base::appendingPathComponent(base::xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
   std::string name = checksum(G_CHECKSUM_MD5, uri) + ".png";
-  std::string xlarge = base::appendingPathComponent(cache, "x-large");
-  if (createFolderWithParents(xlarge, true, nullptr))
-    writeFileAtomically(base::appendingPathComponent(xlarge, name), iconPng, nullptr, 0600);
+  std::string problem;
+  auto write = [&](const std::string& folder, const std::optional<std::string>& png) {
+    std::string reason;
+    bool written =
+        png && createFolderWithParents(folder, true, &reason) &&
+        writeFileAtomically(base::appendingPathComponent(folder, name), *png, &reason, 0600);
+    if (!written && problem.empty())
+      problem = folder + ": " + (png ? reason : std::string("cannot encode the thumbnail"));
+  };
+  write(base::appendingPathComponent(cache, "x-large"), iconPng);
   // "large" for 256 px views; "normal" (128 px) is what Thunar reads at its
   // default zoom.
   for (auto [folder, side] : {std::pair{"large", 256}, std::pair{"normal", 128}}) {
-    std::string sized = base::appendingPathComponent(cache, folder);
     auto scaled = icon.scaledTo(side, side);
-    if (!scaled || !createFolderWithParents(sized, true, nullptr)) continue;
-    if (auto png = encodePng(*scaled, options))
-      writeFileAtomically(base::appendingPathComponent(sized, name), *png, nullptr, 0600);
+    write(base::appendingPathComponent(cache, folder),
+          scaled ? encodePng(*scaled, options) : std::nullopt);
   }
+  return problem;
 }
 
 }  // namespace
@@ -177,7 +184,8 @@ bool fileHasCustomIconAttribute(const std::string& path) {
   return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
 }
 
-bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error) {
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error,
+                   std::string* thumbnailProblem) {
   std::string target = absolutePath(path);
   std::string uri = uriForPath(target);
   if (uri.empty()) {
@@ -224,7 +232,8 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
     fail(error, "Cannot move the icon file into place");
     return false;
   }
-  writeThumbnails(icon, *png, options, uri);
+  std::string problem = writeThumbnails(icon, *png, options, uri);
+  if (!problem.empty()) base::setReason(thumbnailProblem, problem);
   return true;
 }
 

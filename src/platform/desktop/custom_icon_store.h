@@ -19,8 +19,11 @@ bool fileHasCustomIconAttribute(const std::string& path);
 
 // Makes the image the custom icon of the file at path. On failure returns
 // false and, when error is given, the reason (for example GIO refusing the
-// attribute when no session bus runs); nothing stays behind then.
-bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error);
+// attribute when no session bus runs); nothing stays behind then. The icon
+// is set even when a thumbnail entry cannot be written (a full or read-only
+// cache): *thumbnailProblem, when given, then says which and why.
+bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error,
+                   std::string* thumbnailProblem = nullptr);
 
 // Whether a failure of setCustomIcon may pass when tried again from the main
 // loop a moment later: the metadata daemon was restarted, and GIO learns of
