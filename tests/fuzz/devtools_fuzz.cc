@@ -39,14 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FaviconCache cache;
     FaviconLoader loader(connection, cache, "S", "F", [](SharedImage) {});
     loader.start();
-    std::string input(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start <= input.size()) {
-      size_t end = input.find('\0', start);
-      if (end == std::string::npos) end = input.size();
-      connection.handleMessage(input.substr(start, end - start));
-      start = end + 1;
-    }
+    // In two reads, as from the pipe: framing, the request-body filter and
+    // the messages.
+    connection.receive(reinterpret_cast<const char*>(data), size / 2);
+    connection.receive(reinterpret_cast<const char*>(data) + size / 2, size - size / 2);
+    connection.receive("", 1);
   }
   ::close(pipeEnds[1]);
   return 0;

@@ -102,16 +102,20 @@ void DevToolsConnection::onReadable() {
       close();
       return;
     }
-    framer_.append(buffer, static_cast<size_t>(n));
-    while (auto message = framer_.next()) {
-      if (message->cut) {
-        if (onCut_) onCut_(message->text);
-        drop("larger than " + std::to_string(MAX_MESSAGE_BYTES >> 20) + " MiB", message->text);
-      } else {
-        handleMessage(withoutRequestBodies(std::move(message->text)));
-      }
-      if (closed_) return;
+    receive(buffer, static_cast<size_t>(n));
+  }
+}
+
+void DevToolsConnection::receive(const char* data, size_t length) {
+  framer_.append(data, length);
+  while (auto message = framer_.next()) {
+    if (message->cut) {
+      if (onCut_) onCut_(message->text);
+      drop("larger than " + std::to_string(MAX_MESSAGE_BYTES >> 20) + " MiB", message->text);
+    } else {
+      handleMessage(withoutRequestBodies(std::move(message->text)));
     }
+    if (closed_) return;
   }
 }
 

@@ -59,7 +59,10 @@ class DevToolsConnection : public CommandChannel {
   // an error from the main loop afterwards, never from inside this call.
   void close();
 
-  // Handles one raw message; the reader calls it for every framed message.
+  // Handles bytes read from the browser (framed into messages, each handled
+  // as handleMessage does); the reader calls it for what it reads.
+  void receive(const char* data, size_t length);
+  // Handles one raw message.
   void handleMessage(const std::string& text);
 
  private:
