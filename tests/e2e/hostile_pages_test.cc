@@ -389,9 +389,7 @@ TEST_F(HostilePages, FaviconsOfUnboundedCostAreBoundedAndTheRunStoppable) {
       "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><filter id='f'>"
       "<feTurbulence baseFrequency='0.01' numOctaves='100000'/></filter>"
       "<rect width='64' height='64' filter='url(#f)'/></svg>";
-  std::string memoryBomb =
-      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20", 24) +
-      std::string("\x08\x06\0\0\0", 5) + std::string(1500, '\0');
+  std::string memoryBomb = blankPngOfSize(20000, 20000);
   serve("/cpu", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/cpu.svg\">"));
   serve("/cpu.svg", cpuBomb, "image/svg+xml");
   serve("/memory", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/memory.png\">"));
@@ -416,7 +414,7 @@ TEST_F(HostilePages, FaviconsOfUnboundedCostAreBoundedAndTheRunStoppable) {
     expectPageAndFavicon(*icon, PAGE_GREEN,
                          i < 2 ? std::nullopt : std::optional<platform::Rgba>(ICON_BLUE));
   }
-  EXPECT_LT(peakKb, 300 * 1024);  // the header alone took 1.5 GB before it was read first
+  EXPECT_LT(peakKb, 300 * 1024);  // 24-27 MB; 1.59 GB before its header was read first
 
   // Stopped while the drawing is decoded.
   std::filesystem::remove_all(dir / "stop");

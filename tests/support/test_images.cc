@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +18,50 @@ std::string solidPng(int width, int height, unsigned char r, unsigned char g, un
   if (!image) return {};
   image->fill(platform::Rgba{r, g, b, a});
   return platform::encodePng(*image).value_or("");
+}
+
+namespace {
+
+void chunk(std::string& png, const char* type, const std::string& data) {
+  auto be32 = [&png](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(v >> shift);
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  std::string body = std::string(type) + data;
+  png += body;
+  be32(static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string blankPngOfSize(int width, int height) {
+  std::string header;
+  for (uint32_t v : {uint32_t(width), uint32_t(height)})
+    for (int shift = 24; shift >= 0; shift -= 8) header += char(v >> shift);
+  header += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA
+  // Every row: filter byte 0, then transparent pixels, deflated a row at a time.
+  std::string row(1 + 4 * size_t(width), '\0'), data;
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<unsigned char> out(1 << 16);
+  for (int y = 0; y <= height; ++y) {
+    z.next_in = reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      data.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", data);
+  chunk(png, "IEND", "");
+  return png;
 }
 
 namespace {

@@ -59,6 +59,9 @@ int refusingPort();
 // A PNG (straight RGBA, one colour) of the given size, for favicons.
 std::string solidPng(int width, int height, unsigned char r, unsigned char g, unsigned char b,
                      unsigned char a = 255);
+// A complete, valid PNG of a transparent picture of that size, compressed
+// to about a thousandth of its pixels (20000 x 20000: 1.6 MB for 1.6 GB).
+std::string blankPngOfSize(int width, int height);
 // A Windows icon file (ICO) holding one 32-bit image of one colour.
 std::string solidIco(int size, unsigned char r, unsigned char g, unsigned char b);
 
