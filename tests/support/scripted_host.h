@@ -19,6 +19,7 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
   }
   void unregisterSession(const std::string& sessionId) override { sessions.erase(sessionId); }
   void cancelAuth(const std::string& requestId) override { cancelledAuth.push_back(requestId); }
+  const std::string& userAgent() const override { return agent; }
 
   // Tells the session's client of an event, as the browser would; false
   // when no client routes that session.
@@ -31,4 +32,5 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
 
   std::map<std::string, BrowserClient*> sessions;
   std::vector<std::string> cancelledAuth;
+  std::string agent = "Mozilla/5.0 (X11; Linux x86_64) Chrome/156.0.0.0 Safari/537.36";
 };

@@ -40,11 +40,15 @@ class ScriptedScheduler : public platform::chromium::PageScheduler {
   void release(EnginePage*) override { ++released; }
   FaviconCache& faviconCache() override { return cache; }
   PageBounds pageBounds() const override { return bounds; }
+  const platform::chromium::PageEnvironment& pageEnvironment() const override {
+    return environment;
+  }
 
   std::deque<EnginePage*> queued;
   int loadsFinished = 0, released = 0;
   FaviconCache cache;
   PageBounds bounds{60, 20};
+  platform::chromium::PageEnvironment environment{"de-DE,de,en", "de-DE", true};
 };
 
 // What the view's delegate heard, one line a callback.

@@ -91,11 +91,10 @@ std::string urlWithPasswordMasked(const std::string& url) {
   std::string scheme = urlScheme(url);
   if (scheme.empty()) return url;
   size_t authority = url.find(':') + 1;
-  bool special = scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-                 scheme == "ftp";
+  bool special =
+      scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
   if (special) {
-    while (authority < url.size() && (url[authority] == '/' || url[authority] == '\\'))
-      ++authority;
+    while (authority < url.size() && (url[authority] == '/' || url[authority] == '\\')) ++authority;
   } else if (url.compare(authority, 2, "//") == 0) {
     authority += 2;
   } else {

@@ -70,6 +70,14 @@ void Browser::onSetUp() {
   // Pages open in contexts of their own, which refuse downloads too; nothing
   // opens in the default one, which refuses them all the same.
   send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+  // A headless browser names itself so, and many sites answer that with a
+  // check page: pages are told the name of the same browser with a window.
+  send("Browser.getVersion", Json::object(), "",
+       life_.guard([this](const Json& version, const Json*) {
+         userAgent_ = textField(version, "userAgent");
+         for (size_t at; (at = userAgent_.find("HeadlessChrome")) != std::string::npos;)
+           userAgent_.replace(at, 14, "Chrome");
+       }));
   // Every request pauses at the browser so that credential requests reach us
   // (out-of-process frames included) and no redirect or frame reaches a URL
   // a page may not load; the others are continued at once.

@@ -49,6 +49,7 @@ class Browser : public SessionHost {
   void registerSession(const std::string& sessionId, BrowserClient* client) override;
   void unregisterSession(const std::string& sessionId) override;
   void cancelAuth(const std::string& requestId) override;
+  const std::string& userAgent() const override { return userAgent_; }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
   // and removes its profile. No callback follows.
@@ -72,6 +73,7 @@ class Browser : public SessionHost {
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;
+  std::string userAgent_;
   Timer startTimer_;
   Lifeline life_;
 };

@@ -227,6 +227,9 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
                                    // 104 without; bench/README.md).
                                    "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
                                    "SpareRendererForSitePerProcess",
+                                   // Pages see no browser driven by a program
+                                   // (navigator.webdriver is false).
+                                   "--disable-blink-features=AutomationControlled",
                                    "--remote-debugging-pipe", "--user-data-dir=" + profileDir_};
   // Scripts off from the renderer's first moment: the per-page setting of
   // the DevTools protocol can come too late for a page that gets a new

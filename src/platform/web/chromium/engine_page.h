@@ -3,6 +3,8 @@
 // WebEngine is the one scheduler of a run; tests drive a page with their own.
 #pragma once
 
+#include <string>
+
 #include "base/error_value.h"
 #include "platform/web/chromium/favicon_cache.h"
 #include "platform/web/chromium/session_host.h"
@@ -33,6 +35,14 @@ struct PageBounds {
   double captureSeconds = 20;
 };
 
+// What every page of the run is told of its reader: the languages
+// (Accept-Language, navigator.languages, the locale) and the colour scheme.
+struct PageEnvironment {
+  std::string acceptLanguage = "en-US,en";  // the browser adds the weights
+  std::string locale = "en-US";
+  bool darkColorScheme = false;
+};
+
 class PageScheduler {
  public:
   virtual ~PageScheduler() = default;
@@ -47,6 +57,7 @@ class PageScheduler {
   // The run's site icons.
   virtual FaviconCache& faviconCache() = 0;
   virtual PageBounds pageBounds() const = 0;
+  virtual const PageEnvironment& pageEnvironment() const = 0;
 };
 
 }  // namespace platform::chromium

@@ -120,6 +120,20 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
                  sessionId);
   if (preferences_ && !preferences_->javaScriptEnabled())
     browser_->send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
+  // The reader the page is shown to: a browser with a window, in the
+  // user's languages and colour scheme.
+  const chromium::PageEnvironment& reader = engine_.pageEnvironment();
+  if (!browser_->userAgent().empty())
+    browser_->send(
+        "Emulation.setUserAgentOverride",
+        {{"userAgent", browser_->userAgent()}, {"acceptLanguage", reader.acceptLanguage}},
+        sessionId);
+  browser_->send("Emulation.setLocaleOverride", {{"locale", reader.locale}}, sessionId);
+  browser_->send(
+      "Emulation.setEmulatedMedia",
+      {{"features", Json::array({{{"name", "prefers-color-scheme"},
+                                  {"value", reader.darkColorScheme ? "dark" : "light"}}})}},
+      sessionId);
   if (isMainSession) {
     browser_->send("Inspector.enable", Json::object(), sessionId);  // tells of renderer crashes
     emulateViewSize(sessionId);

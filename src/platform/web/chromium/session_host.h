@@ -27,6 +27,9 @@ class SessionHost : public CommandChannel {
   virtual void unregisterSession(const std::string& sessionId) = 0;
   // Refuses a credentials request (the request goes on without them).
   virtual void cancelAuth(const std::string& requestId) = 0;
+  // The browser's own user agent as a browser with a window says it (no
+  // "Headless" in it); "" when it did not tell.
+  virtual const std::string& userAgent() const = 0;
 };
 
 }  // namespace platform::chromium

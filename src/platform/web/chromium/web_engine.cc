@@ -9,8 +9,10 @@
 #include <fstream>
 
 #include "base/environment_setting.h"
+#include "platform/desktop/color_scheme.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/usable_cores.h"
+#include "platform/system/user_languages.h"
 #include "platform/web/chromium/net_errors.h"
 
 namespace platform::chromium {
@@ -80,6 +82,10 @@ WebEngine::WebEngine() {
   pageBounds_.loadSeconds =
       base::positiveNumberFromEnvironment("SNAPGLYPH_PAGE_TIMEOUT").value_or(60);
   pageBounds_.captureSeconds = std::min(pageBounds_.loadSeconds, 20.0);
+  std::vector<std::string> languages = userLanguageTags();
+  environment_.acceptLanguage = acceptedLanguages(languages);
+  environment_.locale = languages.front();
+  environment_.darkColorScheme = preferredColorScheme() == ColorScheme::Dark;
   for (size_t i = 0; i < browsers; ++i) slots_.push_back(std::make_unique<Slot>());
 }
 

@@ -32,6 +32,7 @@ class WebEngine : public PageScheduler {
   void release(EnginePage* page) override;
   FaviconCache& faviconCache() override { return faviconCache_; }
   PageBounds pageBounds() const override { return pageBounds_; }
+  const PageEnvironment& pageEnvironment() const override { return environment_; }
 
   // Closes the browsers and removes their profiles; later pages start anew.
   void shutdown();
@@ -71,6 +72,7 @@ class WebEngine : public PageScheduler {
 
   size_t maxPages_, maxOpenPages_;  // per browser
   PageBounds pageBounds_;
+  PageEnvironment environment_;
   std::vector<std::unique_ptr<Slot>> slots_;
   int restarts_ = 0;
   bool everReady_ = false;

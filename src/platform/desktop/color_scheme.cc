@@ -1,0 +1,38 @@
+#include "platform/desktop/color_scheme.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/system/glib_handles.h"
+
+namespace platform {
+
+namespace {
+
+struct SchemaDeleter {
+  void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
+};
+
+}  // namespace
+
+ColorScheme preferredColorScheme() {
+  if (const char* setting = std::getenv("SNAPGLYPH_COLOR_SCHEME")) {
+    std::string value = setting;
+    if (value == "dark") return ColorScheme::Dark;
+    if (value == "light") return ColorScheme::Light;
+  }
+  constexpr const char* SCHEMA = "org.gnome.desktop.interface";
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
+  if (!source) return ColorScheme::Light;
+  CHandle<GSettingsSchema, SchemaDeleter> schema(
+      g_settings_schema_source_lookup(source, SCHEMA, TRUE));
+  if (!schema || !g_settings_schema_has_key(schema.get(), "color-scheme"))
+    return ColorScheme::Light;
+  GObjectPtr<GSettings> settings(g_settings_new(SCHEMA));
+  std::string scheme = takeGString(g_settings_get_string(settings.get(), "color-scheme"));
+  return scheme == "prefer-dark" ? ColorScheme::Dark : ColorScheme::Light;
+}
+
+}  // namespace platform
