@@ -97,3 +97,17 @@ TEST_F(BrowserStart, FlagsThatDoNotParseAreRefusedWithTheReason) {
       snapGlyph({folder}, options({{"SNAPGLYPH_BROWSER_FLAGS", "--proxy-server='unclosed"}}));
   expectStartFailure(r, "SNAPGLYPH_BROWSER_FLAGS cannot be read: ");
 }
+
+// The headless shell is found first; a browser with windows serves as well.
+TEST_F(BrowserStart, TheHeadlessShellAndAFullChromiumBothGiveIcons) {
+  std::string folder = links();
+  for (const char* name : {"chromium-headless-shell", "chromium"}) {
+    SCOPED_TRACE(name);
+    ProgramResult which = runProgram({"/usr/bin/which", name});
+    if (which.exitStatus != 0) continue;
+    std::string binary = which.out.substr(0, which.out.find('\n'));
+    ProgramResult r = snapGlyph({"-v", "-f", "-ni", folder}, options({{"CHROME_PATH", binary}}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(countOf(r.out, " -> done: "), 2) << r.out;
+  }
+}

@@ -201,7 +201,14 @@ std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& a
     std::string args = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
     for (char& c : args)
       if (c == '\0') c = ' ';
-    if (args.find(argument) != std::string::npos) found.push_back(pid);
+    if (args.find(argument) == std::string::npos) continue;
+    // A wrapper script that runs the program as its child (Debian's
+    // chromium-headless-shell): the program is the one meant.
+    std::vector<pid_t> inner = childProcessesWithArgument(pid, argument);
+    if (inner.empty())
+      found.push_back(pid);
+    else
+      found.insert(found.end(), inner.begin(), inner.end());
   }
   return found;
 }

@@ -62,5 +62,6 @@ void adoptOrphans();
 std::vector<pid_t> childProcesses();
 
 // Ids of the live child processes of parent whose command line holds the
-// argument (for example the browser of a snapGlyph run).
+// argument (for example the browser of a snapGlyph run); of a child that is
+// a wrapper running such a process in turn, that process.
 std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& argument);

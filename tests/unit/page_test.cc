@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "platform/image/png_encoder.h"
 #include "platform/system/run_loop.h"
+#include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
@@ -132,12 +134,16 @@ struct PageUnderTest {
       capture.error = error;
     });
   }
-  // Answers the capture's two commands; the image arrives from the main loop.
-  void answerCapture(ScriptedHost& host, double scrolledTo = 0) {
+  // Answers the capture's commands (the consent dialogs hidden, the view's
+  // place, the screenshot); the image arrives from the main loop.
+  void answerCapture(ScriptedHost& host, double scrolledTo = 0, const std::string* png = nullptr) {
+    Json hidden = host.answer("Runtime.evaluate", {{"result", {{"type", "number"}, {"value", 0}}}});
+    EXPECT_EQ(hidden["expression"], platform::chromium::CONSENT_DIALOGS_SCRIPT);
     host.answer("Page.getLayoutMetrics",
                 {{"cssVisualViewport", {{"pageX", 0}, {"pageY", scrolledTo}}}});
+    const std::string& image = png ? *png : redAndBlue;
     Json shot = host.answer("Page.captureScreenshot",
-                            {{"data", *base64Encoding(ByteBuffer(red.begin(), red.end()))}});
+                            {{"data", *base64Encoding(ByteBuffer(image.begin(), image.end()))}});
     EXPECT_EQ(shot["clip"]["y"], scrolledTo);
     EXPECT_DOUBLE_EQ(shot["clip"]["scale"].get<double>(), 320.0 / 700);
   }
@@ -156,6 +162,14 @@ struct PageUnderTest {
   WebView& view;
   Capture capture;
   std::string red = solidPng(320, 320, 255, 0, 0);
+  std::string redAndBlue = [] {
+    auto image = platform::Image::create(320, 320);
+    image->fill({255, 0, 0, 255});
+    auto blue = platform::Image::create(320, 160);
+    blue->fill({0, 0, 255, 255});
+    image->drawImage(*blue, {0, 0, 320, 160}, platform::CompositingOperation::Copy, 1);
+    return *platform::encodePng(*image);
+  }();
 };
 
 using Heard = std::vector<std::string>;
@@ -327,6 +341,7 @@ TEST(Page, ACaptureAskedWhileANewDocumentLoadsIsAskedOfThatDocument) {
   t.openIn(t.host, 1);
   PageUnderTest::loadDocument(t.host, 1);
   t.startCapture();
+  t.host.answer("Runtime.evaluate");
   ASSERT_TRUE(t.host.wasSent("Page.getLayoutMetrics"));
 
   // A script navigates away: the capture on its way is void, and none is
@@ -335,6 +350,7 @@ TEST(Page, ACaptureAskedWhileANewDocumentLoadsIsAskedOfThatDocument) {
   t.host.answer("Page.getLayoutMetrics", {{"cssVisualViewport", {{"pageX", 0}, {"pageY", 0}}}});
   EXPECT_FALSE(t.host.wasSent("Page.captureScreenshot"));
   EXPECT_FALSE(t.host.wasSent("Page.getLayoutMetrics"));
+  EXPECT_FALSE(t.host.wasSent("Runtime.evaluate"));
 
   t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
   t.answerCapture(t.host, 1200);
@@ -394,4 +410,34 @@ TEST(Page, DialogsAreDismissedAndCredentialsRefused) {
   t.page().handleAuthRequired("R1", "http://a.test/private");
   EXPECT_EQ(t.delegate.heard, Heard{"credentials for http://a.test/private"});
   EXPECT_EQ(t.host.cancelledAuth, std::vector<std::string>{"R1"});
+}
+
+// Late content: requests still in flight when every frame has stopped hold
+// the finish until the network is quiet; a capture of a view of one colour
+// is asked again, once, when the network is quiet.
+TEST(Page, LateContentIsWaitedForAWhile) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+  t.host.event("S1", "Page.frameNavigated",
+               {{"frame", {{"id", "T1"}, {"securityOrigin", "http://a.test"}}}});
+  t.host.event("S1", "Network.requestWillBeSent", {{"requestId", "late"}, {"type", "Fetch"}});
+  t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+  EXPECT_TRUE(t.delegate.heard.empty());
+  EXPECT_TRUE(t.view.isLoading());
+  t.host.event("S1", "Network.loadingFinished", {{"requestId", "late"}});
+  ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
+  EXPECT_EQ(t.delegate.heard, Heard{"finish"});
+
+  // The view is one colour: asked again once the network is quiet, and the
+  // second capture is taken as it is.
+  t.startCapture();
+  t.answerCapture(t.host, 0, &t.red);
+  ASSERT_TRUE(t.waitFor([&] { return t.host.wasSent("Runtime.evaluate"); }));
+  EXPECT_FALSE(t.capture.done);
+  t.answerCapture(t.host, 0, &t.red);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  ASSERT_TRUE(t.capture.image);
+  EXPECT_TRUE(platform::isNearlyOneColour(*t.capture.image));
 }

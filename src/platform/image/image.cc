@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/system/glib_handles.h"
 
@@ -255,6 +256,27 @@ std::vector<uint8_t> Image::rgbaPixels() const {
     }
   }
   return rgba;
+}
+
+bool isNearlyOneColour(const Image& image) {
+  constexpr int GRID = 64;
+  constexpr double SHARE = 0.995;
+  std::map<uint32_t, int> counts;
+  int samples = 0;
+  for (int i = 0; i < GRID; ++i) {
+    for (int j = 0; j < GRID; ++j) {
+      Rgba c = image.pixelAt(image.width() * (2 * i + 1) / (2 * GRID),
+                             image.height() * (2 * j + 1) / (2 * GRID));
+      // Colours that differ only a little count as one.
+      uint32_t key = uint32_t(c.r >> 4) << 12 | uint32_t(c.g >> 4) << 8 | uint32_t(c.b >> 4) << 4 |
+                     uint32_t(c.a >> 4);
+      ++counts[key];
+      ++samples;
+    }
+  }
+  int most = 0;
+  for (const auto& [key, count] : counts) most = std::max(most, count);
+  return samples > 0 && most >= SHARE * samples;
 }
 
 }  // namespace platform

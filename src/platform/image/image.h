@@ -79,4 +79,9 @@ class Image {
   cairo_surface_t* surface_ = nullptr;
 };
 
+// Whether (nearly) every pixel of the image has one colour: a page that has
+// drawn nothing yet, or little beside its background. Looks at a grid of
+// samples, for a capture's size quickly enough.
+bool isNearlyOneColour(const Image& image);
+
 }  // namespace platform

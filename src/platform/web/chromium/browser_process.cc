@@ -120,7 +120,11 @@ std::optional<std::string> findBrowserBinary() {
     if (isExecutableFile(configured)) return std::string(configured);
     return std::nullopt;
   }
-  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+  // The headless shell first: the same engine without the parts of a
+  // browser with windows, whose private contexts, one a page, cost its main
+  // thread a fraction (100 real pages: 3.2 s against 11.2 s; bench/README.md).
+  for (const char* name : {"chromium-headless-shell", "chrome-headless-shell", "chromium",
+                           "chromium-browser", "google-chrome"}) {
     if (std::string path = takeGString(g_find_program_in_path(name)); !path.empty()) return path;
   }
   return std::nullopt;
@@ -150,9 +154,11 @@ BrowserProcess::~BrowserProcess() {
 bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   auto binary = findBrowserBinary();
   if (!binary) {
-    base::setReason(reason, std::getenv("CHROME_PATH")
-                                ? "CHROME_PATH does not name an executable file"
-                                : "no chromium, chromium-browser or google-chrome on PATH");
+    base::setReason(
+        reason,
+        std::getenv("CHROME_PATH")
+            ? "CHROME_PATH does not name an executable file"
+            : "no chromium-headless-shell, chromium, chromium-browser or google-chrome on PATH");
     return false;
   }
   // Further flags of the user's (a proxy, host mappings), split into words

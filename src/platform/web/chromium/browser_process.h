@@ -44,8 +44,9 @@ class BrowserProcess {
   UniqueFd commandFd_, messageFd_;
 };
 
-// The browser binary: CHROME_PATH when set, else the first of chromium,
-// chromium-browser and google-chrome on PATH.
+// The browser binary: CHROME_PATH when set, else the first of
+// chromium-headless-shell, chrome-headless-shell, chromium, chromium-browser
+// and google-chrome on PATH.
 std::optional<std::string> findBrowserBinary();
 
 // Removes the profile folders in tmpDir that runs of this user left behind

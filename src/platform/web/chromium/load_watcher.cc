@@ -1,53 +1,95 @@
 #include "platform/web/chromium/load_watcher.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace platform::chromium {
+
+namespace {
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
 
 LoadWatcher::LoadWatcher(double timeoutSeconds, Events events) : events_(std::move(events)) {
   deadline_ = Timer(timeoutSeconds, life_.guard([this] { onDeadline(); }));
 }
 
-void LoadWatcher::framesStopped(const IconLookup& lookup) {
+void LoadWatcher::framesStopped(const IconLookup& lookup, NetworkQuiet* network) {
   if (settling_ || settled_ || failed_) return;
   settling_ = true;
-  if (!lookup) {
-    finish(nullptr);
-    return;
+  stoppedAt_ = now();
+  icon_ = nullptr;
+  iconPending_ = static_cast<bool>(lookup);
+  quietPending_ = network && network->inFlight() > 0;
+  network_ = quietPending_ ? network : nullptr;
+  if (iconPending_)
+    favicon_ = lookup(life_.guard([this](SharedImage icon) { iconArrived(std::move(icon)); }));
+  if (quietPending_) {
+    lateContent_ = Timer(LATE_CONTENT_SECONDS, life_.guard([this] { quietReached(); }));
+    network_->whenQuiet(life_.guard([this] { quietReached(); }));
   }
-  favicon_ = lookup(life_.guard([this](SharedImage icon) { finish(std::move(icon)); }));
+  settleWhenDone();
+}
+
+void LoadWatcher::iconArrived(SharedImage icon) {
+  if (!settling_ || !iconPending_) return;
+  icon_ = std::move(icon);
+  iconPending_ = false;
+  settleWhenDone();
+}
+
+void LoadWatcher::quietReached() {
+  if (!settling_ || !quietPending_) return;
+  quietPending_ = false;
+  lateContent_.cancel();
+  if (network_) network_->cancel();
+  settleWhenDone();
+}
+
+void LoadWatcher::settleWhenDone() {
+  if (settling_ && !iconPending_ && !quietPending_) finish();
 }
 
 void LoadWatcher::navigationBegan() {
   if (!settling_) return;
-  settling_ = false;
+  settling_ = iconPending_ = quietPending_ = false;
   favicon_.reset();
+  lateContent_.cancel();
+  if (network_) network_->cancel();
 }
 
 void LoadWatcher::failed(bool keepDeadline) {
   failed_ = true;
-  settling_ = false;
-  favicon_.reset();
+  navigationBegan();
   if (!keepDeadline) deadline_.cancel();
 }
 
 void LoadWatcher::stop() {
   life_.renew();
+  navigationBegan();
   deadline_.cancel();
-  favicon_.reset();
-  settling_ = false;
 }
 
-void LoadWatcher::finish(SharedImage icon) {
+double LoadWatcher::lateContentSecondsLeft() const {
+  if (stoppedAt_ == 0) return 0;
+  return std::max(0.0, LATE_CONTENT_SECONDS - (now() - stoppedAt_));
+}
+
+void LoadWatcher::finish() {
   if (!settling_) return;
   settling_ = false;
   settled_ = true;
   deadline_.cancel();
+  lateContent_.cancel();
+  if (network_) network_->cancel();
   // Last: the page may close meanwhile.
-  events_.settled(std::move(icon));
+  events_.settled(std::move(icon_));
 }
 
 void LoadWatcher::onDeadline() {
   if (settling_)
-    finish(nullptr);  // loaded; only the icon was late
+    finish();  // loaded; only the icon or the late requests were late
   else if (!settled_ && !failed_)
     events_.timedOut();
 }

@@ -1,10 +1,11 @@
 // When one page attempt counts as loaded. Every frame has stopped; then the
-// site icon is looked up ("settling"), and once it is there (or not to be
-// had) the attempt has settled. One deadline covers opening, loading and
-// settling: when it passes while the icon is still looked up the attempt
-// settles without one, before that it has timed out. A navigation that
-// begins while settling (a reload, a script redirect) takes the finish
-// over: the attempt settles when that one stops.
+// site icon is looked up and, when requests are still in flight, the
+// network is given LATE_CONTENT_SECONDS to go quiet ("settling"); once both
+// are done the attempt has settled. One deadline covers opening, loading
+// and settling: when it passes while settling the attempt settles with what
+// it has, before that it has timed out. A navigation that begins while
+// settling (a reload, a script redirect) takes the finish over: the attempt
+// settles when that one stops.
 #pragma once
 
 #include <functional>
@@ -13,8 +14,12 @@
 #include "platform/system/lifeline.h"
 #include "platform/system/run_loop.h"
 #include "platform/web/chromium/favicon_loader.h"
+#include "platform/web/chromium/network_quiet.h"
 
 namespace platform::chromium {
+
+// How long after its load a page's late requests are waited for, at most.
+inline constexpr double LATE_CONTENT_SECONDS = 3;
 
 class LoadWatcher {
  public:
@@ -34,9 +39,10 @@ class LoadWatcher {
   LoadWatcher& operator=(const LoadWatcher&) = delete;
 
   // Every frame has stopped: settles, through lookup when an icon is wanted
-  // (an empty lookup settles at once). Nothing happens once settled or failed.
-  void framesStopped(const IconLookup& lookup);
-  // A frame began loading: an icon lookup under way is dropped.
+  // (an empty lookup needs none) and once network (when given) is quiet.
+  // Nothing happens once settled or failed.
+  void framesStopped(const IconLookup& lookup, NetworkQuiet* network);
+  // A frame began loading: an icon lookup and a wait under way are dropped.
   void navigationBegan();
   // The main frame failed: the attempt never settles. keepDeadline leaves
   // the deadline armed.
@@ -48,14 +54,24 @@ class LoadWatcher {
   // Whether the attempt settled; it stays so when a later navigation fails.
   bool settled() const { return settled_; }
   bool hasFailed() const { return failed_; }
+  // Seconds left of LATE_CONTENT_SECONDS since the frames last stopped (0
+  // before they have).
+  double lateContentSecondsLeft() const;
 
  private:
-  void finish(SharedImage icon);
+  void iconArrived(SharedImage icon);
+  void quietReached();
+  void settleWhenDone();
+  void finish();
   void onDeadline();
 
   Events events_;
   bool settling_ = false, settled_ = false, failed_ = false;
-  Timer deadline_;
+  bool iconPending_ = false, quietPending_ = false;
+  SharedImage icon_;
+  double stoppedAt_ = 0;
+  NetworkQuiet* network_ = nullptr;
+  Timer deadline_, lateContent_;
   std::unique_ptr<FaviconLoader> favicon_;
   Lifeline life_;
 };

@@ -2,6 +2,7 @@
 #include "base/format.h"
 
 #include "platform/net/url.h"
+#include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page_attempt.h"
 #include "platform/web/chromium/url_policy.h"
@@ -15,7 +16,10 @@ WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
                 {[this](int code, const std::string& description) {
                    return errorForURL(code, description);
                  },
-                 [this] { afterCallback(); }}) {}
+                 [this] { afterCallback(); }, [this] { return waitForLateContent(); }}) {
+  if (chromium::consentDialogsAreHidden())
+    captures_.setPreparation(chromium::CONSENT_DIALOGS_SCRIPT);
+}
 
 WebView::Page::~Page() {
   // The delegate may be going away itself: it is not told.
@@ -80,7 +84,7 @@ void WebView::Page::checkSettled() {
       return loader;
     };
   }
-  attempt_->load.framesStopped(lookup);
+  attempt_->load.framesStopped(lookup, &attempt_->network);
 }
 
 void WebView::Page::onSettled(chromium::SharedImage icon) {
@@ -202,6 +206,22 @@ void WebView::Page::sendCaptures() {
     return;
   double side = capturePixels_ > 0 ? capturePixels_ : frame_.width;
   captures_.send(*browser_, attempt_->sessionId, {frame_.width, frame_.height, side});
+}
+
+bool WebView::Page::waitForLateContent() {
+  if (phase_ != Phase::Open || attempt_->lateContentLookedFor) return false;
+  attempt_->lateContentLookedFor = true;
+  double left = attempt_->load.lateContentSecondsLeft();
+  if (left <= 0) return false;
+  auto again = [this] {
+    attempt_->lateContent.cancel();
+    attempt_->network.cancel();
+    captures_.askAgain();
+    sendCaptures();
+  };
+  attempt_->lateContent = Timer(left, attempt_->life.guard(again));
+  attempt_->network.whenQuiet(attempt_->life.guard(again));
+  return true;
 }
 
 void WebView::Page::afterCallback() {

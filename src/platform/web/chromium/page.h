@@ -77,7 +77,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void onPageEvent(const std::string& method, const chromium::Json& params,
                    const std::string& sessionId);
   void onFrameChange(chromium::FrameTracker::Change change, const std::string& frameId);
-  void onNetworkEvent(const std::string& method, const chromium::Json& params);
+  void onNetworkEvent(const std::string& method, const chromium::Json& params,
+                      const std::string& sessionId);
   void onTargetEvent(const std::string& method, const chromium::Json& params);
 
   // Loading.
@@ -91,6 +92,10 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void onTimedOut();
 
   void sendCaptures();
+  // A capture of a view of nearly one colour: waits once for the page's late
+  // content (the network quiet, within the time left since its load), then
+  // asks again; false when it is not waited for.
+  bool waitForLateContent();
   void afterCallback();
   void close();
   base::ErrorValue errorForURL(int code, const std::string& description) const;

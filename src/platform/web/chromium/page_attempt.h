@@ -7,6 +7,7 @@
 #include "platform/web/chromium/document_requests.h"
 #include "platform/web/chromium/frame_tracker.h"
 #include "platform/web/chromium/load_watcher.h"
+#include "platform/web/chromium/network_quiet.h"
 #include "platform/web/chromium/page.h"
 
 namespace platform {
@@ -22,6 +23,9 @@ struct WebView::Page::Attempt {
   std::string contextId, targetId, sessionId;
   chromium::FrameTracker frames;
   chromium::DocumentRequests documents;
+  chromium::NetworkQuiet network;
+  bool lateContentLookedFor = false;  // a capture of a blank view waited for it
+  Timer lateContent;
   chromium::LoadWatcher load;
   Lifeline life;  // the browser's answers to this attempt
 };

@@ -48,14 +48,29 @@ void PageCapture::send(CommandChannel& channel, const std::string& sessionId, co
                              "The page could not be captured within " +
                                  base::secondsText(timeoutSeconds_) + " (timed out)."));
       }));
-    channel.send("Page.getLayoutMetrics", Json::object(), sessionId,
-                 life_.guard([this, &channel, sessionId, shot, captureId, attempt](
-                                 const Json& metrics, const Json*) {
+    if (preparation_.empty()) {
+      sendMetrics(channel, sessionId, shot, captureId, attempt);
+      continue;
+    }
+    channel.send("Runtime.evaluate", {{"expression", preparation_}, {"returnByValue", true}},
+                 sessionId,
+                 life_.guard([this, &channel, sessionId, shot, captureId, attempt](const Json&,
+                                                                                   const Json*) {
                    if (isCurrent(captureId, attempt))
-                     sendScreenshot(channel, sessionId, shot, captureId, attempt,
-                                    objectField(metrics, "cssVisualViewport"));
+                     sendMetrics(channel, sessionId, shot, captureId, attempt);
                  }));
   }
+}
+
+void PageCapture::sendMetrics(CommandChannel& channel, const std::string& sessionId,
+                              const Shot& shot, int id, int attempt) {
+  channel.send(
+      "Page.getLayoutMetrics", Json::object(), sessionId,
+      life_.guard([this, &channel, sessionId, shot, id, attempt](const Json& metrics, const Json*) {
+        if (isCurrent(id, attempt))
+          sendScreenshot(channel, sessionId, shot, id, attempt,
+                         objectField(metrics, "cssVisualViewport"));
+      }));
 }
 
 bool PageCapture::isCurrent(int id, int attempt) const {
@@ -70,27 +85,44 @@ void PageCapture::sendScreenshot(CommandChannel& channel, const std::string& ses
                {"width", shot.width},
                {"height", shot.height},
                {"scale", shot.side / shot.width}};
-  channel.send(
-      "Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
-      sessionId, life_.guard([this, id, attempt](const Json& result, const Json* error) {
-        if (!isCurrent(id, attempt)) return;
-        base::ErrorValue failure = events_.errorFor(
-            -2, error ? "The page cannot be captured: " + textField(*error, "message")
-                      : "The page's capture cannot be read.");
-        std::string data = textField(result, "data");
-        if (error || data.empty()) {
-          end(id, std::nullopt, failure);
-          return;
-        }
-        // Decoded off the main loop; an answer that comes back after the
-        // capture timed out or was asked again is void.
-        auto image = std::make_shared<std::optional<Image>>();
-        runInBackground(
-            [image, data = std::move(data)] { *image = Image::decode(decodeBase64Text(data)); },
-            life_.guard([this, id, attempt, image, failure] {
-              if (isCurrent(id, attempt)) end(id, std::move(*image), failure);
-            }));
-      }));
+  channel.send("Page.captureScreenshot",
+               {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}}, sessionId,
+               life_.guard([this, id, attempt](const Json& result, const Json* error) {
+                 if (!isCurrent(id, attempt)) return;
+                 base::ErrorValue failure = events_.errorFor(
+                     -2, error ? "The page cannot be captured: " + textField(*error, "message")
+                               : "The page's capture cannot be read.");
+                 std::string data = textField(result, "data");
+                 if (error || data.empty()) {
+                   end(id, std::nullopt, failure);
+                   return;
+                 }
+                 // Decoded off the main loop; an answer that comes back after the
+                 // capture timed out or was asked again is void.
+                 auto image = std::make_shared<std::optional<Image>>();
+                 auto blank = std::make_shared<bool>(false);
+                 runInBackground(
+                     [image, blank, data = std::move(data)] {
+                       *image = Image::decode(decodeBase64Text(data));
+                       *blank = *image && isNearlyOneColour(**image);
+                     },
+                     life_.guard([this, id, attempt, image, blank, failure] {
+                       decoded(id, attempt, std::move(*image), *blank, failure);
+                     }));
+               }));
+}
+
+void PageCapture::decoded(int id, int attempt, std::optional<Image> image, bool nearlyBlank,
+                          const base::ErrorValue& failure) {
+  if (!isCurrent(id, attempt)) return;
+  // The page may have drawn nothing yet: it asks again, once, when its late
+  // content may be there.
+  if (nearlyBlank && events_.nearlyBlank) {
+    captures_[id].sent = false;  // the page may send it again at once
+    if (events_.nearlyBlank()) return;
+    captures_[id].sent = true;
+  }
+  end(id, std::move(image), failure);
 }
 
 void PageCapture::end(int id, std::optional<Image> image, const base::ErrorValue& error) {

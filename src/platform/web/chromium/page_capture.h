@@ -28,6 +28,10 @@ class PageCapture {
     std::function<base::ErrorValue(int code, const std::string& description)> errorFor;
     // After each done (which may have closed the page).
     std::function<void()> ended;
+    // A capture shows a view of nearly one colour: true when the page will
+    // ask again (askAgain and send) once its late content may be there,
+    // false to take it as it is.
+    std::function<bool()> nearlyBlank;
   };
   // What is captured: the view's size, and the side of the square image.
   struct Shot {
@@ -36,6 +40,10 @@ class PageCapture {
   };
 
   PageCapture(double timeoutSeconds, Events events);
+
+  // A script evaluated in the page just before each capture (hiding consent
+  // dialogs); its answer is waited for, whatever it is.
+  void setPreparation(std::string script) { preparation_ = std::move(script); }
   PageCapture(const PageCapture&) = delete;
   PageCapture& operator=(const PageCapture&) = delete;
 
@@ -60,13 +68,18 @@ class PageCapture {
     int attempt = 0;  // answers to an earlier attempt are void
     Timer timer;      // covers every attempt
   };
+  void sendMetrics(CommandChannel& channel, const std::string& sessionId, const Shot& shot, int id,
+                   int attempt);
   void sendScreenshot(CommandChannel& channel, const std::string& sessionId, const Shot& shot,
                       int id, int attempt, const Json& viewport);
+  void decoded(int id, int attempt, std::optional<Image> image, bool nearlyBlank,
+               const base::ErrorValue& failure);
   bool isCurrent(int id, int attempt) const;
   void end(int id, std::optional<Image> image, const base::ErrorValue& error);
 
   double timeoutSeconds_;
   Events events_;
+  std::string preparation_;
   std::map<int, Pending> captures_;
   int next_ = 1;
   Lifeline life_;

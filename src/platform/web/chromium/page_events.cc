@@ -20,7 +20,7 @@ void WebView::Page::handleEvent(const std::string& method, const Json& params,
   if (domain == "Page") {
     onPageEvent(method, params, sessionId);
   } else if (domain == "Network") {
-    onNetworkEvent(method, params);
+    onNetworkEvent(method, params, sessionId);
   } else if (domain == "Target") {
     onTargetEvent(method, params);
   } else if (method == "Inspector.targetCrashed" && sessionId == attempt_->sessionId) {
@@ -79,7 +79,9 @@ void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string
   }
 }
 
-void WebView::Page::onNetworkEvent(const std::string& method, const Json& params) {
+void WebView::Page::onNetworkEvent(const std::string& method, const Json& params,
+                                   const std::string& sessionId) {
+  attempt_->network.handleNetworkEvent(method, params, sessionId);
   auto failure = attempt_->documents.handleNetworkEvent(method, params);
   if (!failure) return;
   if (failure->frameId != attempt_->frames.mainFrameId()) {

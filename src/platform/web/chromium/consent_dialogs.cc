@@ -1,0 +1,199 @@
+#include "platform/web/chromium/consent_dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::chromium {
+
+// Run in the page just before its capture. Two layers:
+//  - the root elements of the widespread consent-management platforms, as
+//    they build their dialogs;
+//  - for the rest, a fixed or sticky element that covers much of the view or
+//    lies along its top or bottom edge, whose text speaks of cookies,
+//    consent or privacy and which has a button to accept or close, in the
+//    common European languages; or that holds a frame named so. What lies under
+//    the view's points is looked at, inside open shadow roots and frames of
+//    the same origin, so a page's own fixed header or chat button that speaks
+//    of none of it stays.
+// Once one is hidden, a backdrop without text over the view goes too, and
+// the scroll lock such dialogs put on the page (overflow hidden on html or
+// body, a fixed body) is undone. Nothing is clicked: no consent is given.
+// Returns how many elements it hid.
+const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
+  const PLATFORMS = [
+    '#onetrust-consent-sdk', '#onetrust-banner-sdk', '.onetrust-pc-dark-filter',  // OneTrust
+    '#didomi-host', '.didomi-popup-backdrop',                                        // Didomi
+    '.qc-cmp2-container', '#qc-cmp2-container',                                      // Quantcast
+    '#usercentrics-root', '#usercentrics-cmp-ui',                                    // Usercentrics
+    '#truste-consent-track', '#consent_blackbar', '.truste_overlay',
+    '.truste_box_overlay', '#trustarc-banner-overlay',                               // TrustArc
+    '.osano-cm-window', '.osano-cm-dialog',                                          // Osano
+    '.cky-consent-container', '.cky-overlay', '.cky-modal',
+    '#cookie-law-info-bar', '.cli-modal-backdrop',                                   // CookieYes
+    '#cmplz-cookiebanner-container', '.cmplz-cookiebanner',                          // Complianz
+    '#iubenda-cs-banner', '.iubenda-cs-overlay',                                     // iubenda
+    '#klaro', '.klaro',                                                              // Klaro
+    '#cmpbox', '#cmpbox2', '.cmpboxBG',                                              // consentmanager
+    '#BorlabsCookieBox', '#BorlabsCookieWidget',                                     // Borlabs
+    '#CybotCookiebotDialog', '#CybotCookiebotDialogBodyUnderlay',                    // Cookiebot
+    '[id^="sp_message_container"]',                                                  // Sourcepoint
+    '.cc-window.cc-banner', '.cc-window.cc-floating',                               // cookieconsent
+    '.fc-consent-root',                                                              // Google
+    '#cookiescript_injected',                                                        // CookieScript
+    '#tarteaucitronRoot',                                                            // tarteaucitron
+    '#axeptio_overlay',                                                              // Axeptio
+    '.cookiefirst-root',                                                             // CookieFirst
+    '#ccc', '#ccc-overlay',                                                          // Civic
+    '#lanyard_root',                                                                 // Ketch
+  ];
+  const words = list => new RegExp('(^|[^\\p{L}])(' + list.join('|') + ')', 'iu');
+  const CONSENT = words([
+    'cookie', 'consent', 'gdpr', 'rgpd', 'dsgvo', 'einwilligung', 'zustimmung',
+    'consentement', 'consentimiento', 'consenso', 'toestemming', 'zgod[ay]', 'ciasteczk',
+    'consentimento', 'samtyck', 'kakor',
+  ]);
+  const PRIVACY = words([
+    'privacy', 'datenschutz', 'confidentialit', 'vie priv', 'donn[ée]es personnelles',
+    'privacidad', 'datos personales', 'riservatezza', 'dati personali', 'privacidade',
+    'dados pessoais', 'persoonsgegevens', 'prywatno', 'dane osobowe', 'integritet',
+    'personuppgifter',
+  ]);
+  const ACCEPT = words([
+    'accept', 'agree', 'allow', 'akzeptier', 'zustimmen', 'einverstanden', 'erlauben',
+    'j.accepte', 'autoriser', 'acepto', 'aceptar', 'permitir', 'accett', 'accepteren',
+    'akkoord', 'toestaan', 'akceptuj', 'zgadzam', 'zezw', 'aceitar', 'aceito', 'godk[äa]nn',
+    'acceptera', 'till[åa]t', 'ok(?![\\p{L}])', 'got it', 'verstanden', 'd.accord',
+    'entendido', 'ho capito', 'begrepen', 'rozumiem', 'entendi', 'f[öo]rst[åa]r',
+  ]);
+  let hidden = 0;
+  const hide = el => {
+    if (el.dataset && el.dataset.snapglyphHidden) return;
+    el.style.setProperty('display', 'none', 'important');
+    if (el.dataset) el.dataset.snapglyphHidden = '1';
+    ++hidden;
+  };
+  const styleOf = el => el.ownerDocument.defaultView.getComputedStyle(el);
+  const isFloating = el => {
+    const position = styleOf(el).position;
+    return position === 'fixed' || position === 'sticky';
+  };
+  // The element's text, with that of its open shadow roots and frames of
+  // the same origin; at most a few thousand characters.
+  const textOf = el => {
+    let text = el.innerText || el.textContent || '';
+    const walk = node => {
+      for (const child of node.querySelectorAll('*')) {
+        if (text.length > 4000) return;
+        if (child.shadowRoot) {
+          text += ' ' + child.shadowRoot.textContent;
+          walk(child.shadowRoot);
+        }
+        if (child.tagName === 'IFRAME') {
+          try {
+            text += ' ' + child.contentDocument.body.innerText;
+          } catch (e) {}
+        }
+      }
+    };
+    walk(el);
+    return text.slice(0, 4000);
+  };
+  const FRAME_NAMES = /consent|cookie|privacy|gdpr|\bcmp|sp_message/i;
+  const holdsConsentFrame = el => [...el.querySelectorAll('iframe')].some(
+      frame => FRAME_NAMES.test([frame.id, frame.name, frame.title, frame.src].join(' ')));
+  // Consent or privacy in its text, a button (or link) to accept or close,
+  // and no more text than a dialog has (a page laid out in a fixed element
+  // has far more); or a frame named so.
+  const BUTTONS = 'button,[role="button"],input[type="button"],input[type="submit"],a';
+  const speaksOfConsent = el => {
+    if (holdsConsentFrame(el)) return true;
+    if ((el.innerText || '').length > 3000) return false;
+    const text = textOf(el);
+    if (!CONSENT.test(text) && !PRIVACY.test(text)) return false;
+    const buttons = [...el.querySelectorAll(BUTTONS)];
+    if (el.shadowRoot) buttons.push(...el.shadowRoot.querySelectorAll(BUTTONS));
+    return buttons.some(button => ACCEPT.test(button.innerText || button.value || ''));
+  };
+  // The outermost floating element an element lies in, across shadow roots.
+  const floatingAncestor = (el, doc) => {
+    let found = null;
+    for (let at = el; at && at !== doc.body && at !== doc.documentElement;) {
+      if (at.nodeType === 1 && isFloating(at)) found = at;
+      at = at.parentElement || (at.getRootNode && at.getRootNode().host) || null;
+    }
+    return found;
+  };
+  const elementsAt = (root, x, y) => {
+    const out = [];
+    for (const el of root.elementsFromPoint(x, y)) {
+      out.push(el);
+      if (el.shadowRoot && el.shadowRoot !== root) out.push(...elementsAt(el.shadowRoot, x, y));
+    }
+    return out;
+  };
+  const unlockScrolling = doc => {
+    for (const el of [doc.documentElement, doc.body]) {
+      if (!el) continue;
+      const style = styleOf(el);
+      if (/hidden|clip/.test(style.overflow + style.overflowY))
+        el.style.setProperty('overflow', el === doc.body ? 'visible' : 'auto', 'important');
+      if (el === doc.body && style.position === 'fixed') {
+        const top = -parseFloat(style.top) || 0;
+        el.style.setProperty('position', 'static', 'important');
+        el.style.setProperty('top', 'auto', 'important');
+        doc.defaultView.scrollTo(0, top);
+      }
+    }
+  };
+  const scan = doc => {
+    const view = doc.defaultView;
+    if (!doc.body || !view) return;
+    const before = hidden;
+    for (const el of doc.querySelectorAll(PLATFORMS.join(','))) {
+      const style = styleOf(el);
+      if (style.display !== 'none' && style.visibility !== 'hidden') hide(el);
+    }
+    const width = view.innerWidth, height = view.innerHeight;
+    const candidates = new Set(), frames = new Set();
+    for (let i = 0; i <= 6; ++i) {
+      for (let j = 0; j <= 6; ++j) {
+        const x = Math.min(width - 1, (width * i) / 6), y = Math.min(height - 1, (height * j) / 6);
+        for (const el of elementsAt(doc, x, y)) {
+          if (el.tagName === 'IFRAME') frames.add(el);
+          const floating = floatingAncestor(el, doc);
+          if (floating) candidates.add(floating);
+        }
+      }
+    }
+    const backdrops = [];
+    for (const el of candidates) {
+      const rect = el.getBoundingClientRect();
+      const visibleWidth = Math.max(0, Math.min(rect.right, width) - Math.max(rect.left, 0));
+      const visibleHeight = Math.max(0, Math.min(rect.bottom, height) - Math.max(rect.top, 0));
+      const share = (visibleWidth * visibleHeight) / (width * height);
+      const alongEdge = visibleWidth >= width / 2 && (rect.top <= 2 || rect.bottom >= height - 2);
+      if (share < 0.15 && !alongEdge) continue;
+      if (speaksOfConsent(el)) hide(el);
+      else if (share >= 0.9 && !textOf(el).trim() && !el.querySelector('img,video,canvas,svg'))
+        backdrops.push(el);
+    }
+    for (const frame of frames) {
+      try {
+        if (frame.contentDocument) scan(frame.contentDocument);
+      } catch (e) {}
+    }
+    if (hidden > before) {
+      backdrops.forEach(hide);
+      unlockScrolling(doc);
+    }
+  };
+  scan(document);
+  return hidden;
+})())js";
+
+bool consentDialogsAreHidden() {
+  const char* setting = std::getenv("SNAPGLYPH_CONSENT_DIALOGS");
+  return !setting || std::strcmp(setting, "keep") != 0;
+}
+
+}  // namespace platform::chromium
