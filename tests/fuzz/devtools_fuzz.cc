@@ -14,6 +14,7 @@
 #include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/favicon_loader.h"
 #include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/pipe_transport.h"
 
 using namespace platform::chromium;
 
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (::pipe(pipeEnds) != 0) return 0;
   int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   {
+    auto owned =
+        std::make_unique<PipeTransport>(platform::UniqueFd(pipeEnds[0]), platform::UniqueFd(sink));
+    PipeTransport& pipe = *owned;
     DevToolsConnection connection(
-        platform::UniqueFd(pipeEnds[0]), platform::UniqueFd(sink),
+        std::move(owned),
         [](const std::string& method, const Json& params, const std::string&) {
           // What the page's handlers read of the events they take.
           (void)method;
@@ -35,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           (void)boolField(params, "canceled");
           (void)intField(objectField(params, "response"), "status");
         },
-        [] {}, [](const std::string&) {});
+        [](const std::string&) {}, [](const std::string&) {});
     FaviconCache cache;
     FaviconLoader loader(connection, cache, "S", "F", [](SharedImage) {});
     loader.start();
     // In two reads, as from the pipe: framing, the request-body filter and
     // the messages.
-    connection.receive(reinterpret_cast<const char*>(data), size / 2);
-    connection.receive(reinterpret_cast<const char*>(data) + size / 2, size - size / 2);
-    connection.receive("", 1);
+    pipe.receive(reinterpret_cast<const char*>(data), size / 2);
+    pipe.receive(reinterpret_cast<const char*>(data) + size / 2, size - size / 2);
+    pipe.receive("", 1);
   }
   ::close(pipeEnds[1]);
   return 0;

@@ -18,7 +18,9 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
     sessions[sessionId] = client;
   }
   void unregisterSession(const std::string& sessionId) override { sessions.erase(sessionId); }
-  void cancelAuth(const std::string& requestId) override { cancelledAuth.push_back(requestId); }
+  void cancelAuth(const std::string& requestId, const std::string&) override {
+    cancelledAuth.push_back(requestId);
+  }
   const std::string& userAgent() const override { return agent; }
 
   // Tells the session's client of an event, as the browser would; false

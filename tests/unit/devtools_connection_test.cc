@@ -5,11 +5,13 @@
 
 #include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/message_framer.h"
+#include "platform/web/chromium/pipe_transport.h"
 #include "platform/web/chromium/request_bodies.h"
 
 using platform::chromium::DevToolsConnection;
 using platform::chromium::Json;
 using platform::chromium::MessageFramer;
+using platform::chromium::PipeTransport;
 
 namespace {
 // The text of the next message, "<cut> " before that of a cut one, or "-".
@@ -92,11 +94,11 @@ TEST(DevToolsConnection, MatchesRepliesToCommandsAndRoutesEventsBySession) {
   std::vector<std::string> events;
   bool closed = false;
   DevToolsConnection connection(
-      platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1]),
+      std::make_unique<PipeTransport>(platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1])),
       [&](const std::string& method, const Json& params, const std::string& session) {
         events.push_back(session + "|" + method + "|" + params.value("frameId", ""));
       },
-      [&] { closed = true; });
+      [&](const std::string&) { closed = true; });
 
   std::string firstResult, secondError;
   connection.send("Target.createTarget", {{"url", "about:blank"}}, "",
@@ -149,11 +151,11 @@ TEST(DevToolsConnection, MessagesOfTheWrongShapeAreDroppedWithANote) {
   ASSERT_EQ(::pipe(fromUs), 0);
   std::vector<std::string> events, notes;
   DevToolsConnection connection(
-      platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1]),
+      std::make_unique<PipeTransport>(platform::UniqueFd(toUs[0]), platform::UniqueFd(fromUs[1])),
       [&](const std::string& method, const Json&, const std::string& session) {
         events.push_back(session + "|" + method);
       },
-      [] {}, [&](const std::string& note) { notes.push_back(note); });
+      [](const std::string&) {}, [&](const std::string& note) { notes.push_back(note); });
   int replies = 0;
   connection.send("A", Json::object(), "", [&](const Json&, const Json*) { ++replies; });
   const char* malformed[] = {

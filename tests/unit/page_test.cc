@@ -407,7 +407,7 @@ TEST(Page, DialogsAreDismissedAndCredentialsRefused) {
   for (const char* frame : {"T1", "F2", "F3"}) EXPECT_TRUE(t.page().ownsFrame(frame)) << frame;
   EXPECT_FALSE(t.page().ownsFrame("F4"));
   EXPECT_FALSE(t.page().ownsFrame(""));
-  t.page().handleAuthRequired("R1", "http://a.test/private");
+  t.page().handleAuthRequired("R1", "http://a.test/private", "");
   EXPECT_EQ(t.delegate.heard, Heard{"credentials for http://a.test/private"});
   EXPECT_EQ(t.host.cancelledAuth, std::vector<std::string>{"R1"});
 }

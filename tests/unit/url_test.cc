@@ -32,6 +32,10 @@ TEST(Url, PasswordsAreMaskedForDisplay) {
       {"http:\\\\ann:secret@host\\p", "http:\\\\ann:***@host\\p"},
       {" HTTP:/ann:secret@host", " HTTP:/ann:***@host"},
       {"ftp://ann:secret@host/", "ftp://ann:***@host/"},
+      // Tokens in the query, as remote browsers take them.
+      {"wss://farm.test/devtools?token=s3cr3t&x=1", "wss://farm.test/devtools?token=***&x=1"},
+      {"http://h/?a=1;Access_Token=s3cr3t#frag", "http://h/?a=1;Access_Token=***#frag"},
+      {"http://h/?tokens=1&token", "http://h/?tokens=1&token"},
   };
   for (auto [url, shown] : cases) EXPECT_EQ(urlWithPasswordMasked(url), shown) << url;
 }

@@ -84,7 +84,43 @@ std::optional<std::string> resolveURL(const std::string& base, const std::string
   return std::string(resolved.get());
 }
 
+namespace {
+
+// The URL with the values of its query's token parameters ("token",
+// "access_token") replaced by "***".
+std::string withTokensMasked(const std::string& url) {
+  size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  size_t end = url.find('#', query);
+  if (end == std::string::npos) end = url.size();
+  std::string out = url.substr(0, query + 1);
+  for (size_t at = query + 1; at <= end;) {
+    size_t next = url.find_first_of("&;", at);
+    if (next == std::string::npos || next > end) next = end;
+    std::string parameter = url.substr(at, next - at);
+    size_t equals = parameter.find('=');
+    std::string key = parameter.substr(0, equals);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (equals != std::string::npos && (key == "token" || key == "access_token"))
+      parameter = parameter.substr(0, equals + 1) + "***";
+    out += parameter;
+    if (next < end) out += url[next];
+    at = next + 1;
+  }
+  return out + url.substr(end);
+}
+
+std::string withPasswordMasked(const std::string& url);
+
+}  // namespace
+
 std::string urlWithPasswordMasked(const std::string& url) {
+  return withTokensMasked(withPasswordMasked(url));
+}
+
+namespace {
+
+std::string withPasswordMasked(const std::string& url) {
   // The user information where a browser finds it: after "//", or for the
   // web's own schemes after any run of slashes and backslashes, none
   // included ("http:ann:pw@host" is http://ann:pw@host to a browser).
@@ -108,6 +144,8 @@ std::string urlWithPasswordMasked(const std::string& url) {
   if (colon == std::string::npos || colon > at) return url;
   return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
+
+}  // namespace
 
 std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes) {
   std::string text = trimmedURLText(url);

@@ -23,7 +23,8 @@ std::optional<std::string> urlOrigin(const std::string& url);
 std::optional<std::string> resolveURL(const std::string& base, const std::string& reference);
 
 // The URL with the password of its user information replaced by "***"
-// ("http://ann:***@host/"); unchanged when it holds none.
+// ("http://ann:***@host/"), and the values of its token parameters too
+// ("ws://farm/?token=***"); unchanged when it holds none.
 std::string urlWithPasswordMasked(const std::string& url);
 
 // The bytes a data: URL holds (base64 or percent-encoded), at most maxBytes;

@@ -39,6 +39,10 @@ void releaseLoopSource() {
   inputHandled = true;
 }
 
+void noteInputHandled() {
+  inputHandled = true;
+}
+
 bool runMainLoopSlice(double maxSeconds) {
   if (liveSources == 0) return false;
   bool expired = false;

@@ -42,6 +42,9 @@ class Timer {
 // Main loop only.
 void retainLoopSource();
 void releaseLoopSource();
+// Ends the current slice as handled input does (for input that arrives
+// through a library's own sources, such as a WebSocket's messages).
+void noteInputHandled();
 
 // Calls fn from the main loop soon, outside the current call stack.
 void deferCall(std::function<void()> fn);

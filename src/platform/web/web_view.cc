@@ -4,6 +4,7 @@
 
 #include "platform/web/chromium/browser_process.h"
 #include "platform/web/chromium/page.h"
+#include "platform/web/chromium/remote_endpoint.h"
 #include "platform/web/chromium/web_engine.h"
 
 namespace platform {
@@ -47,7 +48,7 @@ void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
 }
 
 bool webBrowserIsInstalled() {
-  return chromium::findBrowserBinary().has_value();
+  return !chromium::remoteBrowserAddresses().empty() || chromium::findBrowserBinary().has_value();
 }
 
 void shutdownWebEngine() {

@@ -119,7 +119,8 @@ class WebView {
   std::unique_ptr<Page> page_;
 };
 
-// Whether a browser binary can be found (CHROME_PATH, or one on PATH).
+// Whether a browser can be had: browsers elsewhere are named
+// (SNAPGLYPH_BROWSER_URL), or a binary is found (CHROME_PATH, or on PATH).
 bool webBrowserIsInstalled();
 
 // Ends the run's browser: closes it, waits briefly, removes its profile.

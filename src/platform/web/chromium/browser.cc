@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/net/url.h"
 #include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/pipe_transport.h"
 #include "platform/web/chromium/url_policy.h"
 
 namespace platform::chromium {
@@ -30,7 +32,8 @@ std::optional<std::string> leadingTextMember(const std::string& head, const std:
 
 }  // namespace
 
-Browser::Browser(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
+Browser::Browser(Callbacks callbacks, std::string remoteAddress)
+    : callbacks_(std::move(callbacks)), remoteAddress_(std::move(remoteAddress)) {}
 
 Browser::~Browser() {
   shutdown();
@@ -38,19 +41,39 @@ Browser::~Browser() {
 
 void Browser::start(bool scriptsEnabled) {
   state_ = State::Starting;
+  if (remote()) {
+    // Bounded on its own, step by step.
+    connector_ = std::make_unique<EndpointConnector>(
+        remoteAddress_,
+        life_.guard([this](std::unique_ptr<MessageTransport> transport, const std::string& why) {
+          if (state_ != State::Starting) return;
+          if (!transport) {
+            fail(why);
+            return;
+          }
+          connected(std::move(transport));
+        }));
+    connector_->start();
+    return;
+  }
   process_ = std::make_unique<BrowserProcess>();
   std::string reason;
   if (!process_->start(scriptsEnabled, &reason)) {
     fail(reason);
     return;
   }
+  connected(std::make_unique<PipeTransport>(process_->takeMessageFd(), process_->takeCommandFd()));
+}
+
+void Browser::connected(std::unique_ptr<MessageTransport> transport) {
   connection_ = std::make_unique<DevToolsConnection>(
-      process_->takeMessageFd(), process_->takeCommandFd(),
+      std::move(transport),
       [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
-      [this] {
+      [this](const std::string& why) {
         if (state_ == State::Starting || state_ == State::Ready)
-          fail(state_ == State::Starting ? "the browser exited while starting"
-                                         : "the browser exited");
+          fail(remote()                    ? urlWithPasswordMasked(remoteAddress_) + ": " + why
+               : state_ == State::Starting ? "the browser exited while starting"
+                                           : "the browser exited");
       },
       [this](const std::string& note) {
         if (callbacks_.note) callbacks_.note(note);
@@ -61,38 +84,54 @@ void Browser::start(bool scriptsEnabled) {
   // before a browser is there.
   startTimer_ = Timer(BROWSER_START_SECONDS, life_.guard([this] {
     if (state_ == State::Starting)
-      fail("it did not answer within " + base::secondsText(BROWSER_START_SECONDS));
+      fail((remote() ? urlWithPasswordMasked(remoteAddress_) + ": " : std::string()) +
+           "it did not answer within " + base::secondsText(BROWSER_START_SECONDS));
   }));
   onSetUp();
 }
 
 void Browser::onSetUp() {
   // Pages open in contexts of their own, which refuse downloads too; nothing
-  // opens in the default one, which refuses them all the same.
-  send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+  // opens in the default one, which refuses them all the same (not so for a
+  // browser elsewhere: its default context is not ours to change).
+  if (!remote()) send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
   // A headless browser names itself so, and many sites answer that with a
   // check page: pages are told the name of the same browser with a window.
   send("Browser.getVersion", Json::object(), "",
-       life_.guard([this](const Json& version, const Json*) {
-         userAgent_ = textField(version, "userAgent");
-         for (size_t at; (at = userAgent_.find("HeadlessChrome")) != std::string::npos;)
-           userAgent_.replace(at, 14, "Chrome");
-       }));
-  // Every request pauses at the browser so that credential requests reach us
-  // (out-of-process frames included) and no redirect or frame reaches a URL
-  // a page may not load; the others are continued at once.
-  send("Fetch.enable",
-       {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}, "",
-       life_.guard([this](const Json&, const Json* error) {
+       life_.guard([this](const Json& version, const Json* error) {
          if (state_ != State::Starting) return;
          if (error) {
            fail(textField(*error, "message"));
            return;
          }
-         state_ = State::Ready;
-         startTimer_.cancel();
-         if (callbacks_.ready) callbacks_.ready();
+         userAgent_ = textField(version, "userAgent");
+         for (size_t at; (at = userAgent_.find("HeadlessChrome")) != std::string::npos;)
+           userAgent_.replace(at, 14, "Chrome");
+         if (remote()) {
+           // Each page session pauses its own requests (interceptsInSessions).
+           becomeReady();
+           return;
+         }
+         // Every request pauses at the browser so that credential requests
+         // reach us (out-of-process frames included) and no redirect or frame
+         // reaches a URL a page may not load; the others are continued at once.
+         send("Fetch.enable",
+              {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}},
+              "", life_.guard([this](const Json&, const Json* fetchError) {
+                if (state_ != State::Starting) return;
+                if (fetchError) {
+                  fail(textField(*fetchError, "message"));
+                  return;
+                }
+                becomeReady();
+              }));
        }));
+}
+
+void Browser::becomeReady() {
+  state_ = State::Ready;
+  startTimer_.cancel();
+  if (callbacks_.ready) callbacks_.ready();
 }
 
 void Browser::fail(const std::string& reason) {
@@ -142,41 +181,47 @@ void Browser::unregisterSession(const std::string& sessionId) {
   sessions_.erase(sessionId);
 }
 
-void Browser::cancelAuth(const std::string& requestId) {
+void Browser::cancelAuth(const std::string& requestId, const std::string& sessionId) {
   send("Fetch.continueWithAuth",
-       {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+       {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}},
+       sessionId);
 }
 
 void Browser::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
-  if (!sessionId.empty()) {
+  // Paused requests are the browser's to answer, whether it paused them for
+  // all or a page's session did (interceptsInSessions); the rest go to the
+  // session's client.
+  bool paused = method == "Fetch.requestPaused" || method == "Fetch.authRequired";
+  if (!sessionId.empty() && !paused) {
     auto it = sessions_.find(sessionId);
     if (it != sessions_.end()) it->second->handleEvent(method, params, sessionId);
     return;
   }
   if (method == "Fetch.requestPaused") {
-    onRequestPaused(params);
+    onRequestPaused(params, sessionId);
   } else if (method == "Fetch.authRequired") {
     std::string requestId = textField(params, "requestId");
     std::string frameId = textField(params, "frameId");
     std::string url = textField(objectField(params, "request"), "url");
     for (BrowserClient* client : clients_) {
       if (client->ownsFrame(frameId)) {
-        client->handleAuthRequired(requestId, url);
+        client->handleAuthRequired(requestId, url, sessionId);
         return;
       }
     }
-    cancelAuth(requestId);
+    cancelAuth(requestId, sessionId);
   }
 }
 
-void Browser::onRequestPaused(const Json& params) {
+void Browser::onRequestPaused(const Json& params, const std::string& sessionId) {
   std::string requestId = textField(params, "requestId");
   std::string url = textField(objectField(params, "request"), "url");
   if (!mayLoadURL(url, fileURLsAllowed())) {
-    send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
+    send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}},
+         sessionId);
     return;
   }
-  send("Fetch.continueRequest", {{"requestId", requestId}});
+  send("Fetch.continueRequest", {{"requestId", requestId}}, sessionId);
 }
 
 void Browser::onCutMessage(const std::string& head) {
@@ -198,7 +243,11 @@ void Browser::shutdown() {
   life_.renew();  // no callback of the old browser runs any more
   state_ = State::Stopped;
   startTimer_.cancel();
-  if (connection_ && !connection_->closed()) connection_->send("Browser.close", Json::object());
+  // A browser elsewhere is never closed: its contexts of ours go with the
+  // connection (they were made to be disposed of on detach).
+  connector_.reset();
+  if (connection_ && !connection_->closed() && !remote())
+    connection_->send("Browser.close", Json::object());
   // Closing the pipe ends the browser too, should it miss Browser.close.
   connection_.reset();
   if (process_) {

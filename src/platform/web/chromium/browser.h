@@ -14,6 +14,7 @@
 #include "platform/system/lifeline.h"
 #include "platform/web/chromium/browser_process.h"
 #include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/remote_endpoint.h"
 #include "platform/web/chromium/session_host.h"
 
 namespace platform::chromium {
@@ -31,13 +32,16 @@ class Browser : public SessionHost {
     std::function<void(const std::string&)> note;
   };
 
-  explicit Browser(Callbacks callbacks);
+  // A browser of the run's own, or (remoteAddress given) one that runs
+  // elsewhere, reached through remote_endpoint.h.
+  explicit Browser(Callbacks callbacks, std::string remoteAddress = "");
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
   ~Browser() override;
 
-  // Starts the process and sets up the context; ready or failed follows from
-  // the main loop. scriptsEnabled false: no page of this browser runs scripts.
+  // Starts the process (or connects) and sets the browser up; ready or
+  // failed follows from the main loop. scriptsEnabled false: no page of a
+  // browser of the run's own runs scripts.
   void start(bool scriptsEnabled);
   bool isReady() const { return state_ == State::Ready; }
 
@@ -48,11 +52,14 @@ class Browser : public SessionHost {
   void detach(BrowserClient* client);
   void registerSession(const std::string& sessionId, BrowserClient* client) override;
   void unregisterSession(const std::string& sessionId) override;
-  void cancelAuth(const std::string& requestId) override;
+  void cancelAuth(const std::string& requestId, const std::string& sessionId = "") override;
   const std::string& userAgent() const override { return userAgent_; }
+  bool interceptsInSessions() const override { return remote(); }
+  bool remote() const { return !remoteAddress_.empty(); }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
-  // and removes its profile. No callback follows.
+  // and removes its profile; of a remote browser only the connection is
+  // closed (its contexts of ours go with it). No callback follows.
   void shutdown();
 
   // The browser's process id (-1 when none runs) and the end of its output.
@@ -61,14 +68,18 @@ class Browser : public SessionHost {
 
  private:
   enum class State { Stopped, Starting, Ready, Failed };
+  void connected(std::unique_ptr<MessageTransport> transport);
   void onSetUp();
+  void becomeReady();
   void fail(const std::string& reason);
   void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
-  void onRequestPaused(const Json& params);
+  void onRequestPaused(const Json& params, const std::string& sessionId);
   void onCutMessage(const std::string& head);
 
   Callbacks callbacks_;
   State state_ = State::Stopped;
+  std::string remoteAddress_;
+  std::unique_ptr<EndpointConnector> connector_;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;

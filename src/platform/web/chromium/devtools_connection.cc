@@ -1,9 +1,6 @@
 #include "platform/web/chromium/devtools_connection.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-
+#include "platform/web/chromium/message_framer.h"
 #include "platform/web/chromium/request_bodies.h"
 
 namespace platform::chromium {
@@ -39,16 +36,21 @@ bool isConnectionClosedError(const Json& error) {
          message->get<std::string>() == CONNECTION_CLOSED;
 }
 
-DevToolsConnection::DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
-                                       std::function<void()> onClosed, NoteHandler onNote)
-    : readFd_(std::move(readFd)),
-      writeFd_(std::move(writeFd)),
+DevToolsConnection::DevToolsConnection(std::unique_ptr<MessageTransport> transport,
+                                       EventHandler onEvent,
+                                       std::function<void(const std::string&)> onClosed,
+                                       NoteHandler onNote)
+    : transport_(std::move(transport)),
       onEvent_(std::move(onEvent)),
       onClosed_(std::move(onClosed)),
       onNote_(std::move(onNote)) {
-  for (int fd : {readFd_.get(), writeFd_.get()})
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  readWatch_ = FdWatch(readFd_.get(), false, [this] { onReadable(); });
+  transport_->start({[this](std::string message) { handleMessage(std::move(message)); },
+                     [this](const std::string& head) {
+                       if (onCut_) onCut_(head);
+                       drop("larger than " + std::to_string(MAX_MESSAGE_BYTES >> 20) + " MiB",
+                            head);
+                     },
+                     [this](const std::string& why) { close(why); }});
 }
 
 DevToolsConnection::~DevToolsConnection() {
@@ -67,56 +69,7 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
   Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
   if (!sessionId.empty()) message["sessionId"] = sessionId;
   if (reply) pending_[id] = std::move(reply);
-  outgoing_ += message.dump(-1, ' ', false, Json::error_handler_t::replace);
-  outgoing_ += '\0';
-  flushWrites();
-}
-
-void DevToolsConnection::flushWrites() {
-  while (!outgoing_.empty() && !closed_) {
-    ssize_t n = ::write(writeFd_.get(), outgoing_.data(), outgoing_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (n <= 0) {
-      close();
-      return;
-    }
-    outgoing_.erase(0, static_cast<size_t>(n));
-  }
-  if (closed_ || outgoing_.empty())
-    writeWatch_.remove();
-  else if (!writeWatch_.active())
-    writeWatch_ = FdWatch(writeFd_.get(), true, [this] { flushWrites(); });
-}
-
-void DevToolsConnection::onReadable() {
-  char buffer[1 << 16];
-  // At most this much a turn: a browser that never stops writing does not
-  // keep the main loop (signals, timers, other browsers) from its work.
-  constexpr int MOST_READS = 16;
-  for (int reads = 0; reads < MOST_READS && !closed_; ++reads) {
-    ssize_t n = ::read(readFd_.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (n <= 0) {
-      close();
-      return;
-    }
-    receive(buffer, static_cast<size_t>(n));
-  }
-}
-
-void DevToolsConnection::receive(const char* data, size_t length) {
-  framer_.append(data, length);
-  while (auto message = framer_.next()) {
-    if (message->cut) {
-      if (onCut_) onCut_(message->text);
-      drop("larger than " + std::to_string(MAX_MESSAGE_BYTES >> 20) + " MiB", message->text);
-    } else {
-      handleMessage(withoutRequestBodies(std::move(message->text)));
-    }
-    if (closed_) return;
-  }
+  transport_->send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void DevToolsConnection::drop(const std::string& why, const std::string& text) {
@@ -125,7 +78,8 @@ void DevToolsConnection::drop(const std::string& why, const std::string& text) {
             "): " + (text.size() > 200 ? text.substr(0, 200) + "..." : text));
 }
 
-void DevToolsConnection::handleMessage(const std::string& text) {
+void DevToolsConnection::handleMessage(std::string raw) {
+  std::string text = withoutRequestBodies(std::move(raw));
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     drop("not a JSON object", text);
@@ -164,17 +118,14 @@ void DevToolsConnection::handleMessage(const std::string& text) {
            sessionId);
 }
 
-void DevToolsConnection::close() {
+void DevToolsConnection::close(const std::string& why) {
   if (closed_) return;
   closed_ = true;
-  readWatch_.remove();
-  writeWatch_.remove();
-  readFd_.reset();
-  writeFd_.reset();
+  transport_->close();
   auto pending = std::move(pending_);
   pending_.clear();
   for (auto& [id, reply] : pending) answerLater(std::move(reply), CONNECTION_CLOSED);
-  if (onClosed_) onClosed_();
+  if (onClosed_) onClosed_(why);
 }
 
 }  // namespace platform::chromium

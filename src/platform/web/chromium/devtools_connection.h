@@ -1,18 +1,18 @@
-// One DevTools protocol connection over a pair of pipe fds, driven by the main
-// loop: commands carry ids and their replies are matched to them; events go
-// to one handler with the session they belong to. Every message is checked
-// for the types the protocol promises before it is used; one that breaks them
-// is dropped and described to the note handler.
+// One DevTools protocol connection over a transport (the pipe to a browser of
+// the run's own, or a WebSocket to one elsewhere), driven by the main loop: commands carry ids and
+// their replies are matched to them; events go to one handler with the session they belong to.
+// Every message is checked for the types the protocol promises before it is used; one that breaks
+// them is dropped and described to the note handler.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/system/run_loop.h"
-#include "platform/system/unique_fd.h"
-#include "platform/web/chromium/message_framer.h"
+#include "platform/web/chromium/message_transport.h"
 
 namespace platform::chromium {
 
@@ -39,11 +39,12 @@ class DevToolsConnection : public CommandChannel {
                                           const std::string& sessionId)>;
   using NoteHandler = std::function<void(const std::string& note)>;
 
-  DevToolsConnection(UniqueFd readFd, UniqueFd writeFd, EventHandler onEvent,
-                     std::function<void()> onClosed, NoteHandler onNote = {});
+  // Over the transport; onClosed is told why when it closes on its own.
+  DevToolsConnection(std::unique_ptr<MessageTransport> transport, EventHandler onEvent,
+                     std::function<void(const std::string& why)> onClosed, NoteHandler onNote = {});
   DevToolsConnection(const DevToolsConnection&) = delete;
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
-  // Closes the pipes; pending replies are dropped without being called.
+  // Closes the transport; pending replies are dropped without being called.
   ~DevToolsConnection() override;
 
   void send(const std::string& method, Json params, const std::string& sessionId = "",
@@ -55,29 +56,21 @@ class DevToolsConnection : public CommandChannel {
   void setCutMessageHandler(std::function<void(const std::string& head)> handler) {
     onCut_ = std::move(handler);
   }
-  // Closes both pipes and tells onClosed; pending commands are answered with
-  // an error from the main loop afterwards, never from inside this call.
-  void close();
+  // Closes the transport and tells onClosed; pending commands are answered
+  // with an error from the main loop afterwards, never from inside this call.
+  void close(const std::string& why = "the connection was closed");
 
-  // Handles bytes read from the browser (framed into messages, each handled
-  // as handleMessage does); the reader calls it for what it reads.
-  void receive(const char* data, size_t length);
-  // Handles one raw message.
-  void handleMessage(const std::string& text);
+  // Handles one raw message (its request bodies dropped first).
+  void handleMessage(std::string text);
 
  private:
-  void onReadable();
-  void flushWrites();
   void drop(const std::string& why, const std::string& text);
 
-  UniqueFd readFd_, writeFd_;
+  std::unique_ptr<MessageTransport> transport_;
   EventHandler onEvent_;
-  std::function<void()> onClosed_;
+  std::function<void(const std::string&)> onClosed_;
   NoteHandler onNote_;
   std::function<void(const std::string&)> onCut_;
-  MessageFramer framer_;
-  std::string outgoing_;
-  FdWatch readWatch_, writeWatch_;
   std::map<int64_t, ReplyHandler> pending_;
   int64_t nextId_ = 1;
   bool closed_ = false;

@@ -182,8 +182,10 @@ bool WebView::Page::ownsFrame(const std::string& frameId) const {
   return phase_ != Phase::Closed && attempt_ && attempt_->frames.owns(frameId);
 }
 
-void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url) {
+void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url,
+                                       const std::string& sessionId) {
   AuthenticationChallenge challenge(*this, requestId, url);
+  challengeSession_ = sessionId;
   if (resourceDelegate_)
     resourceDelegate_->webViewDidReceiveAuthenticationChallenge(view_, requestId, challenge);
   // No credentials are ever given: an unanswered challenge is refused too.
@@ -194,7 +196,7 @@ void WebView::Page::handleAuthRequired(const std::string& requestId, const std::
 void WebView::Page::cancelAuthenticationChallenge(AuthenticationChallenge& challenge) {
   if (challenge.answered()) return;
   challenge.markAnswered();
-  if (browser_) browser_->cancelAuth(challenge.requestId());
+  if (browser_) browser_->cancelAuth(challenge.requestId(), challengeSession_);
 }
 
 // ---- captures and closing ------------------------------------------------------

@@ -52,7 +52,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void handleEvent(const std::string& method, const chromium::Json& params,
                    const std::string& sessionId) override;
   bool ownsFrame(const std::string& frameId) const override;
-  void handleAuthRequired(const std::string& requestId, const std::string& url) override;
+  void handleAuthRequired(const std::string& requestId, const std::string& url,
+                          const std::string& sessionId) override;
 
   // AuthenticationChallengeSender
   void cancelAuthenticationChallenge(AuthenticationChallenge& challenge) override;
@@ -110,6 +111,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   bool wantsIcon_ = true;
   int capturePixels_ = 0;  // 0: as large as the view
   std::string url_;
+  std::string challengeSession_;  // where the credentials request being told was paused
 
   Phase phase_ = Phase::Idle;
   chromium::SessionHost* browser_ = nullptr;  // while open

@@ -114,6 +114,13 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
   browser_->send("Network.enable",
                  {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 1}},
                  sessionId);
+  // Where the browser does not pause every request itself, the session
+  // pauses its own (the browser's request hook answers them).
+  if (browser_->interceptsInSessions())
+    browser_->send(
+        "Fetch.enable",
+        {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}},
+        sessionId);
   // Out-of-process frames attach as child sessions and wait until set up.
   browser_->send("Target.setAutoAttach",
                  {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},

@@ -17,19 +17,26 @@ class BrowserClient {
                            const std::string& sessionId) = 0;
   // Whether the frame belongs to this page.
   virtual bool ownsFrame(const std::string& frameId) const = 0;
-  // A server asks for credentials for a request of this page.
-  virtual void handleAuthRequired(const std::string& requestId, const std::string& url) = 0;
+  // A server asks for credentials for a request of this page (paused in the
+  // session, or "" for the browser's own pausing).
+  virtual void handleAuthRequired(const std::string& requestId, const std::string& url,
+                                  const std::string& sessionId) = 0;
 };
 
 class SessionHost : public CommandChannel {
  public:
   virtual void registerSession(const std::string& sessionId, BrowserClient* client) = 0;
   virtual void unregisterSession(const std::string& sessionId) = 0;
-  // Refuses a credentials request (the request goes on without them).
-  virtual void cancelAuth(const std::string& requestId) = 0;
+  // Refuses a credentials request (the request goes on without them), in
+  // the session it was paused in.
+  virtual void cancelAuth(const std::string& requestId, const std::string& sessionId) = 0;
   // The browser's own user agent as a browser with a window says it (no
   // "Headless" in it); "" when it did not tell.
   virtual const std::string& userAgent() const = 0;
+  // Whether each page session asks for its own requests to be paused
+  // (Fetch.enable), rather than the browser for all of them: a browser that
+  // runs elsewhere serves others too.
+  virtual bool interceptsInSessions() const { return false; }
 };
 
 }  // namespace platform::chromium

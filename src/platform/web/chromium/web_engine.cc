@@ -70,12 +70,16 @@ WebEngine& WebEngine::instance() {
 }
 
 WebEngine::WebEngine() {
-  size_t browsers = browserPoolSize();
+  // Browsers elsewhere take the place of the run's own: one slot each, and
+  // each takes as many pages as one browser would.
+  std::vector<std::string> remote = remoteBrowserAddresses();
+  size_t browsers = remote.empty() ? browserPoolSize() : remote.size();
+  size_t share = remote.empty() ? browsers : 1;
   size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
-  maxPages_ = std::max<size_t>(1, (total + browsers - 1) / browsers);
+  maxPages_ = std::max<size_t>(1, (total + share - 1) / share);
   maxOpenPages_ = base::countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
                                              OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
-                  browsers;
+                  share;
   maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
   // How long one page may take to open, load and settle before it counts as
   // failed; a capture of a page whose renderer is stuck never answers.
@@ -86,7 +90,10 @@ WebEngine::WebEngine() {
   environment_.acceptLanguage = acceptedLanguages(languages);
   environment_.locale = languages.front();
   environment_.darkColorScheme = preferredColorScheme() == ColorScheme::Dark;
-  for (size_t i = 0; i < browsers; ++i) slots_.push_back(std::make_unique<Slot>());
+  for (size_t i = 0; i < browsers; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    if (!remote.empty()) slots_.back()->remoteAddress = remote[i];
+  }
 }
 
 bool WebEngine::anyBrowserUsable() const {
@@ -174,10 +181,13 @@ void WebEngine::startBrowser(Slot& slot) {
       g_unix_signal_add(sig, onTerminatingSignal, GINT_TO_POINTER(sig));
   }
   Slot* s = &slot;
-  slot.browser = std::make_unique<Browser>(Browser::Callbacks{
-      [this, s] { onBrowserReady(*s); },
-      [this, s](const std::string& reason, bool atStart) { onBrowserFailed(*s, reason, atStart); },
-      [this](const std::string& text) { note(text); }});
+  slot.browser = std::make_unique<Browser>(
+      Browser::Callbacks{[this, s] { onBrowserReady(*s); },
+                         [this, s](const std::string& reason, bool atStart) {
+                           onBrowserFailed(*s, reason, atStart);
+                         },
+                         [this](const std::string& text) { note(text); }},
+      slot.remoteAddress);
   slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 

@@ -1,0 +1,287 @@
+#include "platform/web/chromium/remote_endpoint.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "base/format.h"
+#include "platform/net/url.h"
+#include "platform/system/glib_handles.h"
+#include "platform/web/chromium/json_fields.h"
+#include "platform/web/chromium/websocket_transport.h"
+
+namespace platform::chromium {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+bool isLoopbackName(const std::string& host) {
+  return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+}
+
+std::string hostInUrl(const std::string& host) {
+  return host.find(':') != std::string::npos && host[0] != '[' ? "[" + host + "]" : host;
+}
+
+// The trust of a secure address: the system's, and the certificates of the
+// file SSL_CERT_FILE names (a private authority, the tests' own).
+gboolean acceptWithExtraCertificates(SoupMessage* message, GTlsCertificate* certificate,
+                                     GTlsCertificateFlags, gpointer) {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (!file || !*file) return FALSE;
+  GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(file, nullptr));
+  if (!database) return FALSE;
+  GUri* uri = soup_message_get_uri(message);
+  GObjectPtr<GSocketConnectable> identity(
+      g_network_address_new(g_uri_get_host(uri), static_cast<guint16>(g_uri_get_port(uri))));
+  GTlsCertificateFlags flags = g_tls_database_verify_chain(
+      database.get(), certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity.get(),
+      nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr);
+  return flags == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> remoteBrowserAddresses() {
+  std::vector<std::string> addresses;
+  const char* setting = std::getenv("SNAPGLYPH_BROWSER_URL");
+  if (!setting) return addresses;
+  std::istringstream list(setting);
+  for (std::string entry; std::getline(list, entry, ',');)
+    if (std::string address = trimmed(entry); !address.empty()) addresses.push_back(address);
+  return addresses;
+}
+
+// One asynchronous call under way; it tells the connector only while the
+// connector is there.
+struct EndpointConnector::Call {
+  EndpointConnector* connector;
+  Lifeline::Watch watch;
+  SoupMessage* message = nullptr;  // owned, for its status
+  ~Call() {
+    if (message) g_object_unref(message);
+  }
+  EndpointConnector* alive() const { return watch.alive() ? connector : nullptr; }
+};
+
+EndpointConnector::EndpointConnector(std::string address, Done done)
+    : address_(std::move(address)),
+      shown_(urlWithPasswordMasked(address_)),
+      done_(std::move(done)) {}
+
+EndpointConnector::~EndpointConnector() {
+  life_.renew();
+  if (cancellable_) {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+  }
+  if (session_) g_object_unref(session_);
+  if (!finished_) releaseLoopSource();
+}
+
+void EndpointConnector::start() {
+  retainLoopSource();
+  GErrorOwner error;
+  GUri* uri = g_uri_parse(address_.c_str(), G_URI_FLAGS_ENCODED, error.out());
+  if (uri) {
+    scheme_ = g_uri_get_scheme(uri);
+    host_ = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    port_ = g_uri_get_port(uri);
+    path_ = g_uri_get_path(uri);
+    query_ = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
+    g_uri_unref(uri);
+  }
+  bool known = scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" || scheme_ == "wss";
+  if (!uri || !known || host_.empty()) {
+    deferCall(life_.guard(
+        [this] { finish(nullptr, "not an http, https, ws or wss address of a browser"); }));
+    return;
+  }
+  if (port_ < 0) port_ = scheme_ == "https" || scheme_ == "wss" ? 443 : 80;
+  session_ = soup_session_new();
+  cancellable_ = g_cancellable_new();
+  attempt();
+}
+
+SoupMessage* EndpointConnector::newMessage(const std::string& url) {
+  SoupMessage* message = soup_message_new("GET", url.c_str());
+  if (message)
+    g_signal_connect(message, "accept-certificate", G_CALLBACK(acceptWithExtraCertificates),
+                     nullptr);
+  return message;
+}
+
+void EndpointConnector::armTimer(const std::string& step) {
+  timer_ = Timer(CONNECT_SECONDS, life_.guard([this, step] {
+    finish(nullptr, step + " did not answer within " + base::secondsText(CONNECT_SECONDS));
+  }));
+}
+
+void EndpointConnector::attempt() {
+  bool plain = scheme_ == "http" || scheme_ == "ws";
+  if (!plain || isLoopbackName(host_) || g_hostname_is_ip_address(host_.c_str())) {
+    resolved(host_);
+    return;
+  }
+  armTimer("the name " + host_);
+  auto* call = new Call{this, life_.watch()};
+  g_resolver_lookup_by_name_async(
+      g_resolver_get_default(), host_.c_str(), cancellable_,
+      [](GObject* resolver, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GErrorOwner error;
+        GList* addresses =
+            g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, error.out());
+        EndpointConnector* self = call->alive();
+        std::string ip;
+        if (addresses) ip = takeGString(g_inet_address_to_string(G_INET_ADDRESS(addresses->data)));
+        g_resolver_free_addresses(addresses);
+        if (!self || self->finished_) return;
+        if (ip.empty()) {
+          self->finish(nullptr,
+                       std::string("the name cannot be resolved (") + error.message() + ")");
+          return;
+        }
+        self->resolved(ip);
+      },
+      call);
+}
+
+void EndpointConnector::resolved(const std::string& ip) {
+  host_ = ip;
+  std::string authority = hostInUrl(host_) + ":" + std::to_string(port_);
+  if (scheme_ == "http" || scheme_ == "https") {
+    discover();
+  } else {
+    connect(scheme_ + "://" + authority + path_ + (query_.empty() ? "" : "?" + query_));
+  }
+}
+
+void EndpointConnector::discover() {
+  std::string url = scheme_ + "://" + hostInUrl(host_) + ":" + std::to_string(port_) +
+                    "/json/version" + (query_.empty() ? "" : "?" + query_);
+  SoupMessage* message = newMessage(url);
+  if (!message) {
+    finish(nullptr, "not an address to ask");
+    return;
+  }
+  armTimer("its /json/version");
+  auto* call = new Call{this, life_.watch(), message};
+  soup_session_send_and_read_async(
+      session_, message, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* session, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GErrorOwner error;
+        GBytesPtr body(
+            soup_session_send_and_read_finish(SOUP_SESSION(session), result, error.out()));
+        EndpointConnector* self = call->alive();
+        if (!self || self->finished_) return;
+        guint status = soup_message_get_status(call->message);
+        if (!body) {
+          self->finish(nullptr,
+                       std::string("its /json/version cannot be read (") + error.message() + ")");
+        } else if (status == 429 || status == 503) {
+          self->busy(static_cast<int>(status));
+        } else if (status != 200) {
+          self->finish(nullptr, "its /json/version answered HTTP " + std::to_string(status));
+        } else {
+          gsize size = 0;
+          const char* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
+          self->discovered(std::string(data ? data : "", size));
+        }
+      },
+      call);
+}
+
+void EndpointConnector::discovered(const std::string& body) {
+  Json version = Json::parse(body, nullptr, false);
+  std::string ws = textField(version, "webSocketDebuggerUrl");
+  GUri* uri = ws.empty() ? nullptr : g_uri_parse(ws.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) {
+    finish(nullptr, "its /json/version names no WebSocket address");
+    return;
+  }
+  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  int port = g_uri_get_port(uri);
+  std::string path = g_uri_get_path(uri);
+  std::string query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
+  g_uri_unref(uri);
+  // A browser behind a name, a forwarded port or a proxy names itself by
+  // where it listens: it is reached where we reached it.
+  if (isLoopbackName(host) || host.empty()) {
+    host = host_;
+    port = port_;
+  }
+  std::string scheme = scheme_ == "https" ? "wss" : "ws";
+  if (query.empty()) query = query_;
+  connect(scheme + "://" + hostInUrl(host) + (port > 0 ? ":" + std::to_string(port) : "") + path +
+          (query.empty() ? "" : "?" + query));
+}
+
+void EndpointConnector::connect(const std::string& wsAddress) {
+  SoupMessage* message = newMessage(wsAddress);
+  if (!message) {
+    finish(nullptr, "not a WebSocket address: " + urlWithPasswordMasked(wsAddress));
+    return;
+  }
+  armTimer("its WebSocket");
+  auto* call = new Call{this, life_.watch(), message};
+  // No origin: Chromium refuses a WebSocket from a foreign one.
+  soup_session_websocket_connect_async(
+      session_, message, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* session, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GErrorOwner error;
+        SoupWebsocketConnection* connection =
+            soup_session_websocket_connect_finish(SOUP_SESSION(session), result, error.out());
+        EndpointConnector* self = call->alive();
+        if (!self || self->finished_) {
+          if (connection) g_object_unref(connection);
+          return;
+        }
+        guint status = soup_message_get_status(call->message);
+        if (!connection) {
+          if (status == 429 || status == 503)
+            self->busy(static_cast<int>(status));
+          else
+            self->finish(nullptr, std::string("its WebSocket cannot be opened (") +
+                                      (status >= 300 ? "HTTP " + std::to_string(status) + ", "
+                                                     : std::string()) +
+                                      error.message() + ")");
+          return;
+        }
+        self->finish(std::make_unique<WebSocketTransport>(
+                         SOUP_SESSION(g_object_ref(self->session_)), connection),
+                     "");
+      },
+      call);
+}
+
+void EndpointConnector::busy(int status) {
+  if (++busyRetries_ > MOST_BUSY_RETRIES) {
+    finish(nullptr, "it is busy (HTTP " + std::to_string(status) + ", " +
+                        std::to_string(MOST_BUSY_RETRIES + 1) + " times)");
+    return;
+  }
+  // 1, 2, 4 s.
+  timer_ = Timer(double(1 << (busyRetries_ - 1)), life_.guard([this] { attempt(); }));
+}
+
+void EndpointConnector::finish(std::unique_ptr<MessageTransport> transport, std::string why) {
+  if (finished_) return;
+  finished_ = true;
+  timer_.cancel();
+  if (cancellable_) g_cancellable_cancel(cancellable_);
+  releaseLoopSource();
+  auto done = std::move(done_);
+  if (done) done(std::move(transport), why.empty() ? why : shown_ + ": " + why);
+}
+
+}  // namespace platform::chromium

@@ -1,0 +1,71 @@
+// Browsers that run elsewhere, named by SNAPGLYPH_BROWSER_URL: one or more
+// DevTools addresses, separated by commas. An http(s)://host:port address is
+// asked for its browser's WebSocket address (GET /json/version, as chromedp
+// does; an answer that names localhost or 127.0.0.1 for a host reached by
+// another name is taken for the host reached); a ws(s)://host:port/devtools/
+// browser/<id> address is connected to directly. Chromium answers only to a
+// Host header of an IP address or localhost, so the name of a plain (http,
+// ws) address is resolved first. Each step has CONNECT_SECONDS to answer; a
+// server that answers 429 or 503 (full) is asked again after 1, 2 and 4 s.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/lifeline.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/chromium/message_transport.h"
+
+typedef struct _SoupSession SoupSession;
+typedef struct _SoupMessage SoupMessage;
+typedef struct _GCancellable GCancellable;
+
+namespace platform::chromium {
+
+inline constexpr double CONNECT_SECONDS = 10;
+inline constexpr int MOST_BUSY_RETRIES = 3;
+
+// The addresses of SNAPGLYPH_BROWSER_URL, blanks trimmed; empty when unset.
+std::vector<std::string> remoteBrowserAddresses();
+
+class EndpointConnector {
+ public:
+  // The transport, or none and why (naming the address, its secrets masked).
+  using Done = std::function<void(std::unique_ptr<MessageTransport> transport, std::string why)>;
+
+  EndpointConnector(std::string address, Done done);
+  EndpointConnector(const EndpointConnector&) = delete;
+  EndpointConnector& operator=(const EndpointConnector&) = delete;
+  ~EndpointConnector();  // stops what is under way; done is not told
+
+  // Begins; done follows once from the main loop.
+  void start();
+
+ private:
+  struct Call;
+  void attempt();
+  void resolved(const std::string& ip);
+  void discover();
+  void discovered(const std::string& body);
+  void connect(const std::string& wsAddress);
+  void busy(int status);
+  void finish(std::unique_ptr<MessageTransport> transport, std::string why);
+  void armTimer(const std::string& step);
+  SoupMessage* newMessage(const std::string& url);
+
+  std::string address_, shown_;
+  std::string scheme_, host_, query_;
+  int port_ = -1;
+  std::string path_;
+  Done done_;
+  SoupSession* session_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  Timer timer_;
+  int busyRetries_ = 0;
+  bool finished_ = false;
+  Lifeline life_;
+};
+
+}  // namespace platform::chromium
