@@ -12,6 +12,7 @@
 
 #include "platform/system/file_system.h"
 #include "support/eventually.h"
+#include "support/local_nginx.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -96,29 +97,9 @@ class SelfInstall : public ::testing::Test {
     server = replaceAll(server, "@CERT@", cert.certPath);
     server = replaceAll(server, "@CERT_KEY@", cert.keyPath);
     server = replaceAll(server, "@SITE_ROOT@", dir / "site");
-    writeTextFile(dir / "nginx/site.conf", server);
-    std::string tmp = dir / "nginx/tmp";
-    writeTextFile(dir / "nginx/nginx.conf",
-                  "daemon off;\nmaster_process off;\nerror_log " + dir / "nginx/error.log" +
-                      ";\npid " + dir / "nginx/nginx.pid" +
-                      ";\nevents {}\nhttp {\n  access_log off;\n"
-                      "  client_body_temp_path " +
-                      tmp + ";\n  proxy_temp_path " + tmp + ";\n  fastcgi_temp_path " + tmp +
-                      ";\n  uwsgi_temp_path " + tmp + ";\n  scgi_temp_path " + tmp +
-                      ";\n  types { text/html html; application/zip zip; "
-                      "text/plain txt sig; }\n  include " +
-                      dir / "nginx/site.conf" + ";\n}\n");
-    nginx = std::make_unique<RunningProgram>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir / "nginx", "-c",
-                                 dir / "nginx/nginx.conf"},
-        ProgramOptions{});
-    auto answers = [&] {
-      return runProgram({"/usr/bin/curl", "-s", "-o", "/dev/null", "--cacert", cert.certPath,
-                         siteURL() + "/snapGlyph/?versioncheck=y"})
-                 .exitStatus == 0;
-    };
-    if (eventually(answers, std::chrono::seconds(5), std::chrono::milliseconds(25))) return;
-    FAIL() << "nginx did not start: " << readTextFile(dir / "nginx/error.log");
+    nginx = std::make_unique<LocalNginx>(
+        dir / "nginx",
+        "  types { text/html html; application/zip zip; text/plain txt sig; }\n" + server, port);
   }
 
   std::string siteURL() const { return "https://127.0.0.1:" + std::to_string(port); }
@@ -146,7 +127,7 @@ class SelfInstall : public ::testing::Test {
   TlsCert cert = makeLocalCertificate(dir.path());
   std::string publicKey;
   int port = 0;
-  std::unique_ptr<RunningProgram> nginx;
+  std::unique_ptr<LocalNginx> nginx;
 };
 
 const std::string RULER_45 = "=============================================\n";

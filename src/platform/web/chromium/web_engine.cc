@@ -164,8 +164,11 @@ void WebEngine::pump() {
   for (auto& slot : slots_)
     if (slot->state != State::Stopped)
       room += maxPages_ - std::min(maxPages_, slot->loading.size());
+  // Browsers elsewhere cost no start of ours: all of them are asked at
+  // once, so the pages spread over the machines from the first one on.
+  bool remote = !slots_.front()->remoteAddress.empty();
   for (auto& slot : slots_) {
-    if (queue_.size() <= room) break;
+    if (queue_.size() <= room && !remote) break;
     if (slot->state != State::Stopped || slot->gaveUp) continue;
     startBrowser(*slot);
     room += maxPages_;
@@ -201,8 +204,14 @@ void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atSt
   bool othersRun = false;
   for (auto& other : slots_)
     if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
-  if (failureReporter_)
-    failureReporter_(atStart && !everReady_ && !othersRun, reason, slot.browser->logTail());
+  bool noneStarts = atStart && !everReady_ && !othersRun;
+  // When none starts, every address that was tried is named, the one that
+  // failed last first.
+  std::string reasons = reason;
+  if (noneStarts)
+    for (auto& other : slots_)
+      if (other.get() != &slot && !other->whyNot.empty()) reasons += "; " + other->whyNot;
+  if (failureReporter_) failureReporter_(noneStarts, reasons, slot.browser->logTail());
   // Nothing may use the old browser any more: its pages, its icon fetches.
   std::vector<EnginePage*> lost = slot.open;
   slot.open.clear();
@@ -210,18 +219,19 @@ void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atSt
   faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
   slot.browser.reset();
   slot.state = State::Stopped;
-  if ((atStart && !everReady_ && !othersRun) || restarts_ >= MAX_RESTARTS) {
+  if (noneStarts || restarts_ >= MAX_RESTARTS) {
     failed_ = true;
     failure_ = loadError(
         WEB_ERROR_BROWSER_UNAVAILABLE,
-        everReady_ ? "The web browser quit and could not be started again (" + reason + ")"
-                   : "Cannot start the web browser (" + reason + ")",
+        everReady_ ? "The web browser quit and could not be started again (" + reasons + ")"
+                   : "Cannot start the web browser (" + reasons + ")",
         "");
   } else if (!atStart) {
     note("the web browser quit (" + reason + "); starting a new one");
     ++restarts_;
   } else {
     slot.gaveUp = true;  // one that cannot start while others run is not tried again
+    slot.whyNot = reason;
     note("a further web browser cannot start (" + reason + ")");
   }
   if (failed_) {
@@ -263,6 +273,7 @@ void WebEngine::shutdown() {
     slot->browser.reset();
     slot->state = State::Stopped;
     slot->gaveUp = false;
+    slot->whyNot.clear();
   }
   failed_ = false;
 }

@@ -59,6 +59,7 @@ class WebEngine : public PageScheduler {
     std::vector<EnginePage*> open;     // pages open in the browser
     std::vector<EnginePage*> loading;  // the open pages still loading
     bool gaveUp = false;               // could not start while others ran
+    std::string whyNot;                // why it could not start, when it gave up
     std::string remoteAddress;         // of a browser elsewhere; "" for one of the run's own
   };
 

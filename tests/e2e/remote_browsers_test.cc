@@ -1,0 +1,237 @@
+// Browsers on other machines (SNAPGLYPH_BROWSER_URL): headless Chromium that
+// the test starts on 127.0.0.1 with a DevTools port stands in for one,
+// reached by its http:// address, its ws:// address or through nginx as a
+// TLS proxy that checks a token. A run that uses them starts no browser of
+// its own, leaves them as it found them, survives losing one and fails fast,
+// naming the address, when none can be had.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+
+#include "support/iconify_fixture.h"
+#include "support/local_nginx.h"
+#include "support/remote_browser.h"
+#include "support/tls_cert.h"
+
+namespace {
+
+using platform::chromium::Json;
+
+class RemoteBrowsers : public IconifyTest {
+ protected:
+  // A browser elsewhere, its files in a folder of its own.
+  std::unique_ptr<RemoteBrowser> remoteBrowser(const std::string& name) {
+    std::string folder = dir / name;
+    ::mkdir(folder.c_str(), 0700);
+    return std::make_unique<RemoteBrowser>(folder);
+  }
+
+  // A folder of count links to green pages of their own.
+  std::string links(int count, const std::string& path = "/green") {
+    std::string folder = dir / "links";
+    ::mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < count; ++i)
+      writeWebloc(folder + "/" + std::to_string(i) + ".webloc",
+                  server.url(path + "?" + std::to_string(i)));
+    return folder;
+  }
+
+  // Options of a run that uses these browsers. CHROME_PATH names a
+  // browser that leaves a mark when started, so a run that starts one of
+  // its own is seen.
+  ProgramOptions remote(const std::string& addresses,
+                        std::map<std::string, std::optional<std::string>> env = {}) {
+    std::string marker = dir / "started-a-browser";
+    std::string fake = dir / "local-browser.sh";
+    std::ofstream(fake) << "#!/bin/sh\ntouch '" << marker << "'\nexit 1\n";
+    ::chmod(fake.c_str(), 0755);
+    env["CHROME_PATH"] = fake;
+    env["SNAPGLYPH_BROWSER_URL"] = addresses;
+    return options(env);
+  }
+  bool localBrowserStarted() { return ::access((dir / "started-a-browser").c_str(), F_OK) == 0; }
+
+  void expectIcons(const std::string& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto icon = customIconByGio(folder + "/" + std::to_string(i) + ".webloc");
+      ASSERT_TRUE(icon) << i;
+      expectPageAndFavicon(*icon, PAGE_GREEN, std::nullopt);
+    }
+  }
+};
+
+// The browser's contexts that DevTools clients made (ours would be among them).
+std::vector<std::string> contexts(const RemoteBrowser& browser) {
+  std::vector<std::string> ids;
+  for (const Json& id :
+       browser.command("Target.getBrowserContexts").value("browserContextIds", Json::array()))
+    ids.push_back(id.get<std::string>());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+// Both forms of an address reach the browser; the run starts none of its
+// own and leaves behind neither a tab nor a browser context, while the
+// tab and the context the browser had stay.
+TEST_F(RemoteBrowsers, HttpAndWebSocketAddressesGiveIconsAndLeaveTheBrowserAsItWas) {
+  serve("/green", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string folder = links(3);
+  auto browser = remoteBrowser("remote");
+  browser->openTab();
+  browser->command("Target.createBrowserContext");
+  std::vector<std::string> tabsBefore = browser->tabs(), contextsBefore = contexts(*browser);
+  ASSERT_EQ(tabsBefore.size(), 1u);
+  ASSERT_EQ(contextsBefore.size(), 1u);
+
+  for (const std::string& address : {browser->httpAddress(), browser->webSocketAddress()}) {
+    SCOPED_TRACE(address);
+    ProgramResult r = snapGlyph({"-v", "-f", folder}, remote(address));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(countOf(r.out, " -> done: "), 3) << r.out;
+    expectIcons(folder, 3);
+    EXPECT_FALSE(localBrowserStarted());
+    EXPECT_EQ(browser->tabs(), tabsBefore);
+    EXPECT_EQ(contexts(*browser), contextsBefore);
+  }
+}
+
+// Pages are spread over two browsers; when one goes while it holds pages,
+// those get their try in the other, and every link gets its icon.
+TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(6, "/held");
+  auto first = remoteBrowser("first"), second = remoteBrowser("second");
+
+  // Two pages load in each browser at a time: once four are asked for,
+  // each browser holds two.
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
+                     remote(first->httpAddress() + "," + second->webSocketAddress(),
+                            {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
+  second->kill();
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
+  EXPECT_NE(r.out.find("the web browser quit"), std::string::npos) << r.out;
+  expectIcons(folder, 6);
+  EXPECT_FALSE(localBrowserStarted());
+}
+
+// An endpoint that cannot be had ends the run with every page failed and
+// the address named: one that refuses, one that is always full (429, asked
+// again after 1, 2 and 4 s), one whose upgrade never answers (10 s).
+TEST_F(RemoteBrowsers, AnAddressThatCannotBeHadFailsEveryPageNamingIt) {
+  serve("/green", solidPage("rgb(0,160,0)"));
+  // A farm that is always full.
+  TestServer full;
+  std::atomic<int> busyAnswers{0};
+  full.routes().Get("/json/version", [&](const httplib::Request&, httplib::Response& res) {
+    ++busyAnswers;
+    res.status = 429;
+  });
+  full.start();
+  server.routes().Get("/silent/devtools/browser/x",
+                      [&](const httplib::Request&, httplib::Response&) {
+                        eventually([&] { return release.load(); }, std::chrono::seconds(60));
+                      });
+  server.start();
+  std::string folder = links(2);
+  struct Case {
+    std::string address, reason;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(refusingPort()), "its /json/version cannot be read"},
+      {"http://127.0.0.1:" + std::to_string(full.port()), "it is busy (HTTP 429, 4 times)"},
+      {"ws://127.0.0.1:" + std::to_string(server.port()) + "/silent/devtools/browser/x",
+       "its WebSocket did not answer within 10 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ProgramResult r = snapGlyph({folder}, remote(c.address));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_NE(r.err.find("Error: cannot start the web browser (" + c.address + ": " + c.reason),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(countOf(r.err, " -> FAIL: "), 2) << r.err;
+    EXPECT_FALSE(localBrowserStarted());
+  }
+  EXPECT_EQ(busyAnswers, 4);
+}
+
+// nginx in front of the browser: TLS with a certificate of a test
+// authority (SSL_CERT_FILE) and a token in the query string. The token
+// travels to the proxy but is never shown; a wrong token is refused there.
+TEST_F(RemoteBrowsers, ASecureProxyWithATokenIsReachedAndTheTokenStaysHidden) {
+  // A page far larger than libsoup's own message limit (128 KiB) once
+  // captured: coloured noise does not compress.
+  serve("/green",
+        page("<canvas id=c width=1600 height=1200></canvas><script>"
+             "const c=document.getElementById('c').getContext('2d');"
+             "const d=c.createImageData(1600,1200);"
+             "for(let i=0;i<d.data.length;i+=4){d.data[i]=Math.random()*40;"
+             "d.data[i+1]=140+Math.random()*40;d.data[i+2]=Math.random()*40;d.data[i+3]=255}"
+             "c.putImageData(d,0,0)</script>"));
+  server.start();
+  std::string folder = links(2);
+  auto browser = remoteBrowser("remote");
+  TlsCert cert = makeLocalCertificate(dir.path());
+  int port = refusingPort();
+  std::string token = "k3y-of-the-farm";
+  LocalNginx nginx(dir / "nginx",
+                   "  server {\n    listen 127.0.0.1:" + std::to_string(port) +
+                       " ssl;\n    ssl_certificate " + cert.certPath +
+                       ";\n    ssl_certificate_key " + cert.keyPath +
+                       ";\n    location / {\n      if ($arg_token != \"" + token +
+                       "\") { return 403; }\n      proxy_pass http://127.0.0.1:" +
+                       std::to_string(browser->port()) +
+                       "$uri;\n      proxy_http_version 1.1;\n"
+                       "      proxy_set_header Upgrade $http_upgrade;\n"
+                       "      proxy_set_header Connection \"upgrade\";\n"
+                       "      proxy_set_header Host 127.0.0.1;\n    }\n  }\n",
+                   port);
+  std::string proxy = "127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string address, shown;
+  } cases[] = {
+      {"https://" + proxy + "/?token=" + token, "https://" + proxy + "/?token=***"},
+      {"wss://" + proxy + browser->webSocketPath() + "?token=" + token,
+       "wss://" + proxy + browser->webSocketPath() + "?token=***"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ProgramResult r =
+        snapGlyph({"-v", "-f", folder}, remote(c.address, {{"SSL_CERT_FILE", cert.certPath}}));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(countOf(r.out, " -> done: "), 2) << r.out;
+    for (int i = 0; i < 2; ++i) {
+      auto icon = customIconByGio(folder + "/" + std::to_string(i) + ".webloc");
+      ASSERT_TRUE(icon);
+      EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), {20, 160, 20, 255}, 40));
+    }
+
+    ProgramResult refused = snapGlyph({"-f", folder}, remote(replaceAll(c.address, token, "guess"),
+                                                             {{"SSL_CERT_FILE", cert.certPath}}));
+    EXPECT_NE(refused.err.find("Error: cannot start the web browser (" + c.shown),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("403"), std::string::npos) << refused.err;
+    for (const std::string& text : {r.out, r.err, refused.out, refused.err}) {
+      EXPECT_EQ(text.find(token), std::string::npos) << text;
+      EXPECT_EQ(text.find("guess"), std::string::npos) << text;
+    }
+  }
+}
