@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 
+#include "platform/system/spawn_attributes.h"
 #include "platform/system/unique_fd.h"
 
 extern char** environ;
@@ -32,21 +33,14 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, int i
   posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  SpawnAttributes attributes;
   std::vector<std::string> args = argv;
   std::vector<char*> av;
   for (auto& a : args) av.push_back(a.data());
   av.push_back(nullptr);
   pid_t pid = -1;
-  int error = posix_spawn(&pid, file.c_str(), &actions, &attributes, av.data(), environ);
+  int error = posix_spawn(&pid, file.c_str(), &actions, attributes.get(), av.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   return error == 0 ? pid : -1;
 }
 

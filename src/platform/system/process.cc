@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/system/spawn_attributes.h"
 #include "platform/system/unique_fd.h"
 
 extern char** environ;
@@ -96,19 +97,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   for (auto& e : env) ev.push_back(e.data());
   ev.push_back(nullptr);
 
-  // We ignore SIGPIPE (a closed output must not end a run); the programs we
-  // run get the default back, as they would from a shell.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  SpawnAttributes attributes;
   pid_t pid = -1;
-  int error = posix_spawnp(&pid, av[0], &actions, &attributes, av.data(), ev.data());
+  int error = posix_spawnp(&pid, av[0], &actions, attributes.get(), av.data(), ev.data());
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     result.failure = std::strerror(error);
     return result;
