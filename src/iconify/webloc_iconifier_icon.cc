@@ -63,7 +63,7 @@ struct WeblocIconifier::Composition {
   bool drawn = false;
   bool stored = false;
   base::ErrorValue error{};
-  std::string thumbnailProblem;
+  std::string thumbnailProblem{};
 };
 
 void WeblocIconifier::composeAndSetIcon(platform::Image capture) {

@@ -333,7 +333,7 @@ TEST_F(HostilePages, LinkFilesCannotPutALocalFileIntoAnIcon) {
 TEST_F(HostilePages, PasswordsInUrlsAreNeverShown) {
   std::string port = std::to_string(refusingPort());
   // Also written as a browser still reads them: without "//", with backslashes.
-  for (const std::string& prefix : {"http://", "http:", "https:", "http:\\\\"}) {
+  for (std::string prefix : {"http://", "http:", "https:", "http:\\\\"}) {
     SCOPED_TRACE(prefix);
     std::string file = dir / "login.webloc";
     writeWebloc(file, prefix + "ann:s3cr3t@127.0.0.1:" + port + "/private");

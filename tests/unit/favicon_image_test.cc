@@ -152,8 +152,9 @@ TEST(FaviconImage, RasterSizesAreReadFromHeadersAndHugeOnesRefused) {
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, c.width);
     EXPECT_EQ(size->height, c.height);
-    if (c.width * c.height > platform::Image::MAX_DECODED_PIXELS)
+    if (c.width * c.height > platform::Image::MAX_DECODED_PIXELS) {
       EXPECT_FALSE(platform::decodeFaviconImage(c.bytes));
+    }
   }
   // Formats icons do not come in are not decoded at all.
   EXPECT_EQ(platform::imageKindOf("II*\0tiff"), platform::ImageKind::Unknown);

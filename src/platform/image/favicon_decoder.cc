@@ -31,9 +31,11 @@ namespace {
 
 // Icon files are fetched at most this large.
 constexpr size_t MOST_INPUT_BYTES = 4 << 20;
+#ifndef SNAPGLYPH_ADDRESS_SANITIZER
 // The decoder's address space: far more than an icon rendered at 256 px
 // needs, far less than a runaway filter takes.
 constexpr rlim_t DECODER_ADDRESS_SPACE = 1ull << 30;
+#endif
 
 std::mutex programMutex;
 std::string decoderProgram = "/proc/self/exe";
