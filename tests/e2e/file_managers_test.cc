@@ -54,6 +54,12 @@ class FileManagers : public ::testing::Test {
     ProgramResult run = runSnapGlyph({"-ni", dir / "links"}, options);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_EQ(run.err, "");
+    // A build under a folder every user may write to (a clone in /tmp) is
+    // not registered by the run itself; the documented command does it.
+    std::string thumbnailer =
+        std::filesystem::path(snapGlyphBinary()).parent_path() / "snapglyph-thumbnailer";
+    ProgramResult registered = runProgram({thumbnailer, "--register-for-user"}, options);
+    ASSERT_EQ(registered.exitStatus, 0) << registered.err;
   }
 
   void TearDown() override {
