@@ -36,6 +36,16 @@ void appendEscape(std::string& out, const char* format, unsigned value) {
 
 }  // namespace
 
+bool isValidUtf8(std::string_view text) {
+  char32_t code = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = decodeUtf8(text, i, &code);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 bool isTerminalControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2066 && c <= 0x2069);

@@ -17,6 +17,10 @@ namespace base {
 // Whether the code point is such a character (tab and line feed included).
 bool isTerminalControl(char32_t c);
 
+// Whether the text is UTF-8 throughout (no stray, overlong, surrogate or
+// cut-off sequence).
+bool isValidUtf8(std::string_view text);
+
 // The text with every such character (and every byte that is not UTF-8)
 // escaped. keepLines keeps line feeds and tabs as they are, for a block of
 // several lines (a program's output).

@@ -3,7 +3,7 @@
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
 #include "iconify/iconify_settings.h"
-#include "iconify/webloc_file.h"
+#include "iconify/link_file.h"
 #include "platform/net/url.h"
 
 namespace iconify {
@@ -39,7 +39,7 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
     webView_ = std::move(view);
   }
   std::string reason;
-  setWeblocURL(getURLOfWeblocFile(*weblocFilePath_, &reason));
+  setWeblocURL(getURLOfLinkFile(*weblocFilePath_, &reason));
   VerbosePrintf("  url: %@\n", displayedURL());
   if (!weblocURL_) {
     PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);

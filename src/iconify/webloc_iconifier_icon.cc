@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/path.h"
 #include "iconify/iconify_settings.h"
+#include "iconify/link_file.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
 #include "platform/desktop/custom_icon_store.h"
@@ -21,16 +22,18 @@ constexpr platform::Rect FAVICON_RECT{390, 412, 100, 100};
 // How long a second try to store an icon waits.
 constexpr double ICON_STORE_RETRY_SECONDS = 0.3;
 
-// Another .webloc file in the folder with the same URL and no icon yet.
-std::optional<std::string> findFileWithURL(const std::string& folder, const std::string& url) {
+// Another link file of the same kind in the folder with the same URL and no
+// icon yet.
+std::optional<std::string> findFileWithURL(const std::string& folder, const std::string& url,
+                                           LinkKind kind) {
   auto names = platform::contentsOfDirectory(folder);
   if (!names) return std::nullopt;
   for (const std::string& name : *names) {
     std::string candidate = base::appendingPathComponent(folder, name);
-    if (base::pathExtension(candidate) != "webloc") continue;
-    auto candidateURL = getURLOfWeblocFile(candidate);
+    if (linkKindOfName(candidate) != kind) continue;
+    auto candidateURL = getURLOfLinkFile(candidate);
     if (!candidateURL || *candidateURL != url) continue;
-    if (fileHasCustomIcon(candidate)) continue;
+    if (linkFileHasCustomIcon(candidate)) continue;
     return candidate;
   }
   return std::nullopt;
@@ -80,12 +83,13 @@ void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
   // new one written while its page loaded): unless that one holds the same
   // address, the page shown is not its page.
   bool replaced = !moved && fileAliasHandle_ && platform::fileExistsAtPath(target) &&
-                  getURLOfWeblocFile(target, nullptr) != weblocURL_;
+                  getURLOfLinkFile(target, nullptr) != weblocURL_;
   if (replaced || !platform::fileExistsAtPath(target)) {
     VerbosePrintf(
         " -> can't find file even through its alias handle (moved to another volume?).\n");
     VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
-    auto found = findFileWithURL(base::deletingLastPathComponent(target), weblocURL_.value_or(""));
+    auto found = findFileWithURL(base::deletingLastPathComponent(target), weblocURL_.value_or(""),
+                                 linkKindOfName(target).value_or(LinkKind::Webloc));
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
       doneIconizing_ = true;
@@ -115,7 +119,7 @@ void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition
                               1.0);
           c.drawn = true;
         }
-        c.stored = platform::setCustomIcon(*c.icon, c.target, &c.error, &c.thumbnailProblem);
+        c.stored = setLinkFileIcon(*c.icon, c.target, &c.error, &c.thumbnailProblem);
       },
       [this, composition, again] {
         --storesInFlight_;

@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "iconify/base_icon.h"
 #include "iconify/iconify_settings.h"
+#include "iconify/link_file.h"
 #include "platform/system/file_system.h"
 
 namespace app {
@@ -18,7 +19,7 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory) {
 std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
                                                            bool isDirectory) {
   if (!isDirectory) {
-    if (base::pathExtension(path) != "webloc") {
+    if (!iconify::linkKindOfName(path)) {
       PrintfErr("Error: specified filename does not have extension: .webloc\n\n");
       return std::nullopt;
     }
@@ -26,9 +27,10 @@ std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& pa
   }
   std::vector<std::string> paths;
   if (auto names = platform::contentsOfDirectory(path)) {
-    for (const std::string& name : *names)
-      if (base::pathExtension(name) == "webloc")
-        paths.push_back(base::appendingPathComponent(path, name));
+    for (const std::string& name : *names) {
+      std::string file = base::appendingPathComponent(path, name);
+      if (iconify::isLinkFileWithURL(file)) paths.push_back(file);
+    }
   }
   return paths;
 }

@@ -1,4 +1,4 @@
-// The iconifying mode: collects the .webloc files of the path, creates one
+// The iconifying mode: collects the link files of the path, creates one
 // worker per file that needs an icon, starts them all and runs the main loop
 // in slices until every worker is done. Written over the worker type, so the
 // driver can be exercised with a stand-in worker.
@@ -10,16 +10,17 @@
 
 #include "base/console.h"
 #include "base/path.h"
-#include "iconify/webloc_file.h"
+#include "iconify/link_file.h"
 #include "main/options.h"
 #include "main/progress_line.h"
 #include "platform/system/run_loop.h"
 
 namespace app {
 
-// The .webloc paths named by an existing path: the file itself, or the
-// entries directly in the folder whose extension is exactly "webloc". Absent
-// (after printing the error) when a single file has another extension.
+// The link files named by an existing path: the file itself, or the entries
+// directly in the folder that are link files with an address (every .webloc,
+// and the .desktop and .url links that hold one; iconify/link_file.h).
+// Absent (after printing the error) when a single file is of no link kind.
 std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
                                                            bool isDirectory);
 
@@ -48,7 +49,7 @@ int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr) 
   std::vector<std::unique_ptr<Worker>> workers;
   size_t skipped = 0;
   for (const std::string& path : *work) {
-    if (!options.force && iconify::fileHasCustomIcon(path)) {
+    if (!options.force && iconify::linkFileHasCustomIcon(path)) {
       VerbosePrintf("File already has a custom icon: %@\n", path);
       ++skipped;
       continue;

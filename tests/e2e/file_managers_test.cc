@@ -1,7 +1,10 @@
 // The icons as users see them: each file manager, at its default settings, on
 // a virtual screen (Xvfb) with a session bus and home of the test's own,
 // shows the icons of three .webloc files whose pages are red (counted as red
-// pixels on a screenshot). The icons come from a real run of the tool.
+// pixels on a screenshot), and of one link file of each other kind (a binary
+// .webloc, a desktop-entry link as Dolphin writes it, an Internet Shortcut
+// as Windows writes it), each with a page of a colour of its own. The icons
+// come from a real run of the tool.
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -27,13 +30,22 @@ using namespace std::chrono_literals;
 // A red page, percent-encoded so it needs no escaping in the XML file.
 const char* const RED_PAGE =
     "data:text/html,%3Cbody%20style=%22background:rgb(255,0,0)%22%3E%3C/body%3E";
+const char* const GREEN_PAGE =
+    "data:text/html,%3Cbody%20style=%22background:rgb(0,200,0)%22%3E%3C/body%3E";
+const char* const BLUE_PAGE =
+    "data:text/html,%3Cbody%20style=%22background:rgb(0,0,255)%22%3E%3C/body%3E";
+
+// Pixels of the three page colours on a screenshot.
+struct ColourCounts {
+  int red = 0, green = 0, blue = 0;
+};
 
 class FileManagers : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!installed("Xvfb") || !installed("import")) GTEST_SKIP();
     adoptOrphans();
-    for (const char* name : {"home", "cache", "config", "runtime", "links"})
+    for (const char* name : {"home", "cache", "config", "runtime", "links", "kinds"})
       std::filesystem::create_directories(dir / name);
     ::chmod((dir / "runtime").c_str(), 0700);
     env["HOME"] = dir / "home";
@@ -51,9 +63,22 @@ class FileManagers : public ::testing::Test {
       writeWebloc(dir / ("links/" + std::string(name) + ".webloc"), RED_PAGE);
     ProgramOptions options;
     options.env = env;
-    ProgramResult run = runSnapGlyph({"-ni", dir / "links"}, options);
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    ASSERT_EQ(run.err, "");
+    ProgramResult binary = runProgram(
+        {"/usr/bin/python3", "-c",
+         "import plistlib,sys; open(sys.argv[1],'wb').write(plistlib.dumps({'URL': sys.argv[2]},"
+         " fmt=plistlib.FMT_BINARY))",
+         dir / "kinds/binary.webloc", RED_PAGE});
+    ASSERT_EQ(binary.exitStatus, 0) << binary.err;
+    writeTextFile(dir / "kinds/dolphin.desktop",
+                  std::string("[Desktop Entry]\nIcon=text-html\nName=Green\nType=Link\nURL[$e]=") +
+                      GREEN_PAGE + "\n");
+    writeTextFile(dir / "kinds/windows.url",
+                  std::string("\xEF\xBB\xBF[InternetShortcut]\r\nURL=") + BLUE_PAGE + "\r\n");
+    for (const char* folder : {"links", "kinds"}) {
+      ProgramResult run = runSnapGlyph({"-ni", dir / folder}, options);
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      ASSERT_EQ(run.err, "");
+    }
     // A build under a folder every user may write to (a clone in /tmp) is
     // not registered by the run itself; the documented command does it.
     std::string thumbnailer =
@@ -92,47 +117,66 @@ class FileManagers : public ::testing::Test {
     env["DISPLAY"] = display;
   }
 
-  // Red pixels on the screen now.
-  int redPixels() {
+  // Pixels of the page colours on the screen now.
+  ColourCounts colourPixels() {
     std::string shot = dir / "shot.png";
     ProgramOptions options;
     options.env = env;
+    ColourCounts counts;
     if (runProgram({"/usr/bin/import", "-display", display, "-window", "root", shot}, options)
             .exitStatus != 0)
-      return 0;
+      return counts;
     auto bytes = platform::readFileLimited(shot, 64 << 20);
     auto image = bytes ? platform::Image::decode(*bytes) : std::nullopt;
-    if (!image) return 0;
-    int red = 0;
+    if (!image) return counts;
     for (int y = 0; y < image->height(); ++y)
       for (int x = 0; x < image->width(); ++x) {
         platform::Rgba p = image->pixelAt(x, y);
-        red += p.r > 220 && p.g < 50 && p.b < 50;
+        counts.red += p.r > 220 && p.g < 50 && p.b < 50;
+        counts.green += p.r < 50 && p.g > 170 && p.b < 50;
+        counts.blue += p.r < 50 && p.g < 50 && p.b > 220;
       }
-    return red;
+    return counts;
   }
 
-  // Opens the folder in the file manager and waits until the three icons
-  // show; the most red pixels seen. A file manager that has drawn nothing
-  // after 30 s is started again, four times at most: on 2 busy cores
-  // Nautilus now and then sits at "Loading..." for good (measured: 2 runs in
-  // 7, the folder never listed), and a new start lists it.
-  int shownRed(const std::vector<std::string>& command) {
+  // Opens the folder in the file manager and waits until enough() holds for
+  // what it shows; the most seen of each colour. A file manager that has
+  // drawn nothing after 30 s is started again, four times at most: on 2
+  // busy cores Nautilus now and then sits at "Loading..." for good
+  // (measured: 2 runs in 7, the folder never listed), and a new start lists it.
+  template <typename Enough>
+  ColourCounts shown(const std::vector<std::string>& command, const std::string& folder,
+                     Enough enough) {
     std::vector<std::string> argv = command;
-    argv.push_back(dir / "links");
+    argv.push_back(dir / folder);
     ProgramOptions options;
     options.env = env;
-    int best = 0;
-    for (int start = 0; start < 4 && best < ENOUGH; ++start) {
+    ColourCounts best;
+    for (int start = 0; start < 4 && !enough(best); ++start) {
       RunningProgram fileManager(argv, options);
       eventually(
           [&] {
-            best = std::max(best, redPixels());
-            return best >= ENOUGH;
+            ColourCounts now = colourPixels();
+            best = {std::max(best.red, now.red), std::max(best.green, now.green),
+                    std::max(best.blue, now.blue)};
+            return enough(best);
           },
           std::chrono::seconds(30), std::chrono::milliseconds(500));
     }
     return best;
+  }
+  // The three red .webloc icons: the most red pixels seen.
+  int shownRed(const std::vector<std::string>& command) {
+    return shown(command, "links", [](const ColourCounts& c) { return c.red >= ENOUGH; }).red;
+  }
+  // The icon of each other kind of link file, each a colour of its own.
+  void expectEveryKindShown(const std::vector<std::string>& command) {
+    ColourCounts seen = shown(command, "kinds", [](const ColourCounts& c) {
+      return c.red >= ONE_ICON && c.green >= ONE_ICON && c.blue >= ONE_ICON;
+    });
+    EXPECT_GE(seen.red, ONE_ICON) << "the binary .webloc";
+    EXPECT_GE(seen.green, ONE_ICON) << "the .desktop link";
+    EXPECT_GE(seen.blue, ONE_ICON) << "the .url shortcut";
   }
 
   bool installed(const std::string& program) {
@@ -141,8 +185,9 @@ class FileManagers : public ::testing::Test {
     return false;
   }
 
-  // Three icons, each with a red square of a few hundred pixels at least.
-  static constexpr int ENOUGH = 3 * 400;
+  // An icon's page square: a few hundred pixels at least; three of them.
+  static constexpr int ONE_ICON = 400;
+  static constexpr int ENOUGH = 3 * ONE_ICON;
 
   TempDir dir;
   std::unique_ptr<PrivateSessionBus> bus;
@@ -164,6 +209,7 @@ TEST_F(FileManagers, ThunarWithTumblerShowsTheIconsRunAfterRun) {
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
     EXPECT_GE(shownRed({"/usr/bin/thunar"}), ENOUGH);
+    expectEveryKindShown({"/usr/bin/thunar"});
   }
   // Thunar was killed, maybe while tumbler made an entry anew, which then
   // stays missing; every entry there is the tool's icon, and most are there.
@@ -196,6 +242,7 @@ TEST_P(EachFileManager, ShowsTheIcons) {
   if (!installed(GetParam())) GTEST_SKIP();
   startScreen();
   EXPECT_GE(shownRed({std::string("/usr/bin/") + GetParam()}), ENOUGH);
+  expectEveryKindShown({std::string("/usr/bin/") + GetParam()});
 }
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, EachFileManager,
@@ -217,4 +264,5 @@ TEST_F(FileManagers, DolphinShowsTheIconsThroughThePreviewPlugin) {
   env["PATH"] = build + ":/usr/bin:/bin";
   startScreen();
   EXPECT_GE(shownRed({"/usr/bin/dolphin"}), ENOUGH);
+  expectEveryKindShown({"/usr/bin/dolphin"});
 }

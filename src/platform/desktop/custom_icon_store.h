@@ -43,6 +43,9 @@ std::string fileIdentity(const std::string& path);
 // it was made for.
 inline constexpr const char* ICON_FILE_CHUNK = "snapGlyph::File";
 
+// The folder of the stored icons ($XDG_DATA_HOME/snapGlyph/icons).
+std::string iconsFolder();
+
 // The PNG file that holds the custom icon of the file at path, where
 // setCustomIcon keeps it.
 std::string customIconFileForPath(const std::string& path);

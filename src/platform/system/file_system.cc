@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/path.h"
@@ -98,6 +99,50 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
   auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);
   if (!temp) return false;
   if (::rename(temp->c_str(), path.c_str()) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    ::unlink(temp->c_str());
+    return false;
+  }
+  return true;
+}
+
+bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  std::string target = resolved;
+  std::free(resolved);
+  struct stat file {
+  }, folder{};
+  std::string parent = target.substr(0, target.rfind('/'));
+  if (::stat(target.c_str(), &file) != 0 ||
+      ::stat(parent.empty() ? "/" : parent.c_str(), &folder) != 0) {
+    base::setReason(reason, std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(file.st_mode)) {
+    base::setReason(reason, "it is not a regular file");
+    return false;
+  }
+  if (!(file.st_mode & S_IWUSR)) {
+    base::setReason(reason, "the file is read-only");
+    return false;
+  }
+  if (!(folder.st_mode & S_IWUSR)) {
+    base::setReason(reason, "its folder is read-only");
+    return false;
+  }
+  auto temp = writeTemporaryFileBeside(target, bytes, file.st_mode & 07777, reason);
+  if (!temp) return false;
+  // Root rewriting a user's file gives it back to the user; anyone else
+  // cannot, and the file becomes theirs as any editor's save makes it.
+  if (file.st_uid != ::geteuid() || file.st_gid != ::getegid()) {
+    int given = ::chown(temp->c_str(), file.st_uid, file.st_gid);
+    (void)given;
+  }
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
     base::setReason(reason, std::strerror(errno));
     ::unlink(temp->c_str());
     return false;

@@ -33,6 +33,13 @@ std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
                          unsigned mode = 0644);
 
+// Replaces the contents of the existing regular file at path (a symbolic
+// link is followed: its target is rewritten) through a temporary file in the
+// same folder and a rename, keeping the file's mode (its executable bits
+// among them) and, where allowed, its owner. A file or folder without write
+// permission for its owner is refused, also for root, and left untouched.
+bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason);
+
 // Creates the folder and any missing parents (mode 0700 for new ones when
 // privateFolders, else 0755). True when the folder exists afterwards.
 bool createFolderWithParents(const std::string& path, bool privateFolders, std::string* reason);

@@ -1,5 +1,5 @@
 // Owners of what GLib and GObject hand out: strings (gchar*), string vectors
-// (GStrv), byte buffers (GBytes), object references and errors.
+// (GStrv), byte buffers (GBytes), key files, object references and errors.
 #pragma once
 
 #include <glib-object.h>
@@ -19,6 +19,9 @@ struct GStrvDeleter {
 struct GBytesDeleter {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
+struct GKeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
 struct GObjectDeleter {
   void operator()(void* object) const { g_object_unref(object); }
 };
@@ -26,6 +29,7 @@ struct GObjectDeleter {
 using GCharPtr = CHandle<gchar, GFreeDeleter>;
 using GStrvPtr = CHandle<gchar*, GStrvDeleter>;
 using GBytesPtr = CHandle<GBytes, GBytesDeleter>;
+using GKeyFilePtr = CHandle<GKeyFile, GKeyFileDeleter>;
 // One reference to a GObject.
 template <typename T>
 using GObjectPtr = CHandle<T, GObjectDeleter>;
