@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   if (!scaled) return fail("out of memory");
   platform::PngOptions options;
   options.textChunks = {{"Thumb::URI", fileUri},
-                        {"Thumb::MTime", std::to_string(info.st_mtime)},
+                        {"Thumb::MTime", platform::thumbnailModificationTime(info.st_mtim)},
                         {"Software", "snapGlyph"}};
   auto png = platform::encodePng(*scaled, options);
   if (!png) return fail("cannot encode the thumbnail");

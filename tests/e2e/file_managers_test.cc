@@ -141,18 +141,18 @@ class FileManagers : public ::testing::Test {
 
   // Opens the folder in the file manager and waits until enough() holds for
   // what it shows; the most seen of each colour. A file manager that has
-  // drawn nothing after 30 s is started again, four times at most: on 2
+  // drawn nothing after 30 s is started again, `starts` times at most: on 2
   // busy cores Nautilus now and then sits at "Loading..." for good
   // (measured: 2 runs in 7, the folder never listed), and a new start lists it.
   template <typename Enough>
   ColourCounts shown(const std::vector<std::string>& command, const std::string& folder,
-                     Enough enough) {
+                     Enough enough, int starts = 4) {
     std::vector<std::string> argv = command;
     argv.push_back(dir / folder);
     ProgramOptions options;
     options.env = env;
     ColourCounts best;
-    for (int start = 0; start < 4 && !enough(best); ++start) {
+    for (int start = 0; start < starts && !enough(best); ++start) {
       RunningProgram fileManager(argv, options);
       eventually(
           [&] {
@@ -166,14 +166,19 @@ class FileManagers : public ::testing::Test {
     return best;
   }
   // The three red .webloc icons: the most red pixels seen.
-  int shownRed(const std::vector<std::string>& command) {
-    return shown(command, "links", [](const ColourCounts& c) { return c.red >= ENOUGH; }).red;
+  int shownRed(const std::vector<std::string>& command, int starts = 4) {
+    return shown(
+               command, "links", [](const ColourCounts& c) { return c.red >= ENOUGH; }, starts)
+        .red;
   }
   // The icon of each other kind of link file, each a colour of its own.
-  void expectEveryKindShown(const std::vector<std::string>& command) {
-    ColourCounts seen = shown(command, "kinds", [](const ColourCounts& c) {
-      return c.red >= ONE_ICON && c.green >= ONE_ICON && c.blue >= ONE_ICON;
-    });
+  void expectEveryKindShown(const std::vector<std::string>& command, int starts = 4) {
+    ColourCounts seen = shown(
+        command, "kinds",
+        [](const ColourCounts& c) {
+          return c.red >= ONE_ICON && c.green >= ONE_ICON && c.blue >= ONE_ICON;
+        },
+        starts);
     EXPECT_GE(seen.red, ONE_ICON) << "the binary .webloc";
     EXPECT_GE(seen.green, ONE_ICON) << "the .desktop link";
     EXPECT_GE(seen.blue, ONE_ICON) << "the .url shortcut";
@@ -198,30 +203,30 @@ class FileManagers : public ::testing::Test {
 
 }  // namespace
 
-// Thunar reads only the thumbnail cache (normal/ at its default zoom) and,
-// with tumbler running, has tumbler make thumbnails anew, even of files the
-// cache has; tumbler may drop entries of other sizes as it does (measured:
-// one file's large/ and x-large/ entries gone after a Thunar run). With the
-// tool's thumbnailer registered, what tumbler writes is the tool's icon.
+// Thunar reads only the thumbnail cache (normal/ at its default zoom) and
+// asks tumbler for every file it shows, the first ones several times at once.
+// Tumbler makes an entry anew unless its Thumb::MTime has the microseconds;
+// those parallel remakes lost the first file's entry, which Thunar then showed
+// generic. Every start shows every icon: Thunar is started once per run.
 TEST_F(FileManagers, ThunarWithTumblerShowsTheIconsRunAfterRun) {
   if (!installed("thunar")) GTEST_SKIP();
   startScreen();
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
-    EXPECT_GE(shownRed({"/usr/bin/thunar"}), ENOUGH);
-    expectEveryKindShown({"/usr/bin/thunar"});
+    EXPECT_GE(shownRed({"/usr/bin/thunar"}, 1), ENOUGH);
+    expectEveryKindShown({"/usr/bin/thunar"}, 1);
   }
-  // Thunar was killed, maybe while tumbler made an entry anew, which then
-  // stays missing; every entry there is the tool's icon, and most are there.
-  int entries = 0;
+  // Tumbler found every entry up to date: all are there, each the tool's icon.
   for (const char* name : {"a", "b", "c"}) {
     gchar* uri = g_filename_to_uri((dir / ("links/" + std::string(name) + ".webloc")).c_str(),
                                    nullptr, nullptr);
     gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
     for (const char* size : {"normal", "large", "x-large"}) {
       std::string entry = dir / "cache/thumbnails/" + size + "/" + md5 + ".png";
-      if (!platform::fileExistsAtPath(entry)) continue;
-      ++entries;
+      if (!platform::fileExistsAtPath(entry)) {
+        ADD_FAILURE() << "missing: " << name << " " << size;
+        continue;
+      }
       auto bytes = platform::readFileLimited(entry, 1 << 20);
       auto image = bytes ? platform::Image::decode(*bytes) : std::nullopt;
       ASSERT_TRUE(image) << name << " " << size;
@@ -232,7 +237,6 @@ TEST_F(FileManagers, ThunarWithTumblerShowsTheIconsRunAfterRun) {
     g_free(md5);
     g_free(uri);
   }
-  EXPECT_GE(entries, 2);
 }
 
 // PCManFM reads the thumbnail cache; Nemo, Caja and Nautilus the custom icon.

@@ -43,6 +43,9 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   TempDir dir;
   std::string file = dir / "page.webloc";
   writeWebloc(file, "http://a.test/");
+  // A modification time with a fraction that needs its leading zeros.
+  const struct timespec times[2] = {{1798161428, 87433123}, {1798161428, 87433123}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   EXPECT_FALSE(iconify::fileHasCustomIcon(file));
   EXPECT_FALSE(iconify::fileHasCustomIcon(dir / "missing.webloc"));
 
@@ -61,11 +64,10 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
   EXPECT_EQ(decoded->pixelAt(100, 100), (platform::Rgba{10, 200, 30, 255}));
 
   // Thumbnail-cache entries for the file managers that read only those: keyed
-  // by the MD5 of the file's URI, 256 and 512 pixels, stamped with URI and mtime.
+  // by the MD5 of the file's URI, 128, 256 and 512 pixels, stamped with URI
+  // and mtime to the microsecond (tumbler makes an entry of whole seconds anew).
   gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, uri, -1);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
   for (auto [folder, size] :
        {std::pair{"normal", 128}, std::pair{"large", 256}, std::pair{"x-large", 512}}) {
     std::string thumbnail =
@@ -75,7 +77,7 @@ TEST(CustomIconStore, SetIconIsReadBackAndKeptWithThumbnails) {
     auto bytes = platform::readFileLimited(thumbnail, 1 << 24);
     ASSERT_TRUE(bytes) << thumbnail;
     EXPECT_NE(bytes->find(std::string("Thumb::URI") + '\0' + uri), std::string::npos);
-    EXPECT_NE(bytes->find(std::string("Thumb::MTime") + '\0' + std::to_string(info.st_mtime)),
+    EXPECT_NE(bytes->find(std::string("Thumb::MTime") + '\0' + "1798161428.087433"),
               std::string::npos);
     EXPECT_EQ(platform::Image::decode(*bytes)->width(), size);
   }

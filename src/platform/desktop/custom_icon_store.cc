@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -66,6 +67,13 @@ std::string fileIdentity(const std::string& path) {
          std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
+std::string thumbnailModificationTime(const struct timespec& modified) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%06ld", static_cast<long long>(modified.tv_sec),
+                modified.tv_nsec / 1000);
+  return text;
+}
+
 namespace {
 
 // The tEXt chunks of a freedesktop thumbnail for the file: its URI and
@@ -77,7 +85,7 @@ PngOptions thumbnailOptions(const std::string& path, const std::string& uri) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0)
     options.textChunks = {{"Thumb::URI", uri},
-                          {"Thumb::MTime", std::to_string(info.st_mtime)},
+                          {"Thumb::MTime", thumbnailModificationTime(info.st_mtim)},
                           {"Software", "snapGlyph"},
                           {ICON_FILE_CHUNK, fileIdentity(path)}};
   return options;

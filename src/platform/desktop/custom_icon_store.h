@@ -6,6 +6,7 @@
 // "large" (256 px) and "x-large" (512 px) thumbnail entries as well.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "base/error_value.h"
@@ -38,6 +39,15 @@ bool iconStoreIsUnavailable(const base::ErrorValue& error);
 // when it cannot be read. An icon is set for one such identity, so a file made
 // anew under the same name does not inherit it.
 std::string fileIdentity(const std::string& path);
+
+// The Thumb::MTime of a thumbnail-cache entry for a file of that modification
+// time: seconds and microseconds ("1798161428.087433"), as tumbler writes it.
+// Tumbler 4.18 takes an entry with whole seconds for outdated and makes it
+// anew on every request; Thunar asks for its first files several times at
+// once, and those parallel remakes lose the entry (measured: the first file
+// of a folder shown generic in most first starts). Readers that compare whole
+// seconds (libfm, gnome-desktop) read the number up to its point.
+std::string thumbnailModificationTime(const struct timespec& modified);
 
 // The tEXt chunk of the stored icon's PNG that holds the identity of the file
 // it was made for.
