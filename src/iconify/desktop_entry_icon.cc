@@ -51,9 +51,21 @@ std::optional<std::string_view> valueOf(std::string_view line, std::string_view 
   return trimmed(rest.substr(equals + 1));
 }
 
+// Whether an icon path names a page icon: one in ourIcons, or one in the
+// icons folder of another home (a folder of links synced or copied from
+// there), which is a page icon too and is replaced like ours.
+bool namesPageIcon(std::string_view path, std::string_view ourIcons) {
+  if (path.size() > ourIcons.size() && path.substr(0, ourIcons.size()) == ourIcons &&
+      path[ourIcons.size()] == '/')
+    return true;
+  constexpr std::string_view ANY_ICONS = "/snapGlyph/icons";
+  size_t slash = path.rfind('/');
+  return !path.empty() && path.front() == '/' && slash != std::string_view::npos &&
+         slash + 1 < path.size() && path.substr(0, slash).ends_with(ANY_ICONS);
+}
+
 bool isOurs(std::string_view rawValue, const std::string& ourIcons) {
-  std::string prefix = escapedDesktopEntryValue(ourIcons + "/");
-  return rawValue.substr(0, prefix.size()) == prefix;
+  return namesPageIcon(rawValue, escapedDesktopEntryValue(ourIcons));
 }
 
 }  // namespace
@@ -138,7 +150,7 @@ std::string desktopEntryWithIcon(std::string_view text, const std::string& iconP
 }
 
 bool isChosenDesktopIcon(const std::string& icon, const std::string& ourIcons) {
-  if (icon.empty() || icon.rfind(ourIcons + "/", 0) == 0) return false;
+  if (icon.empty() || namesPageIcon(icon, ourIcons)) return false;
   for (const char* generic : GENERIC_ICONS)
     if (icon == generic) return false;
   return true;

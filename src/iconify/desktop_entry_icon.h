@@ -16,13 +16,14 @@ namespace iconify {
 inline constexpr const char* PREVIOUS_ICON_KEY = "X-snapGlyph-Previous-Icon";
 
 // The entry's text with Icon= of its [Desktop Entry] group naming
-// iconPath. ourIcons is the folder of the page icons: an Icon= there is
-// ours and is replaced without being kept.
+// iconPath. ourIcons is the folder of the page icons: an Icon= there, or in
+// the snapGlyph/icons folder of another home, is a page icon and is replaced
+// without being kept.
 std::string desktopEntryWithIcon(std::string_view text, const std::string& iconPath,
                                  const std::string& ourIcons);
 
 // Whether an Icon= value is one the user (or a program) chose: neither a
-// page icon of ours nor one of the generic icons file managers write into
+// page icon (ours or another home's) nor one of the generic icons file managers write into
 // the links they make (text-html and the like).
 bool isChosenDesktopIcon(const std::string& icon, const std::string& ourIcons);
 

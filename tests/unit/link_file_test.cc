@@ -101,6 +101,11 @@ TEST(LinkFile, AnIconChosenForADesktopLinkIsOneThatIsNeitherOursNorGeneric) {
       {"firefox", true},
       {"/home/u/pictures/mine.png", true},
       {ours + "-other/x.png", true},
+      // Links copied from another home keep its page icon's path.
+      {"/home/other/.local/share/snapGlyph/icons/0a1b.png", false},
+      {"/home/other/.local/share/snapGlyph/icons/", true},
+      {"/home/other/snapGlyph/icons-mine/a.png", true},
+      {"snapGlyph/icons/a.png", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(iconify::isChosenDesktopIcon(c.icon, ours), c.chosen) << c.icon;
@@ -130,6 +135,9 @@ TEST(DesktopEntryIcon, OnlyTheIconLineChangesAndTheValueBeforeIsKeptBesideIt) {
        "Type=Link\n",
        "[Desktop Entry]\nIcon=/d/snapGlyph/icons/ab.png\nX-snapGlyph-Previous-Icon=text-html\n"
        "Type=Link\n"},
+      {"another home's page icon is replaced and not kept",
+       "[Desktop Entry]\nIcon=/home/o/.local/share/snapGlyph/icons/x.png\nType=Link\n",
+       "[Desktop Entry]\nIcon=/d/snapGlyph/icons/ab.png\nType=Link\n"},
       {"an icon chosen after ours replaces the value kept",
        "[Desktop Entry]\nIcon=firefox\nX-snapGlyph-Previous-Icon=text-html\nType=Link\n",
        "[Desktop Entry]\nIcon=/d/snapGlyph/icons/ab.png\nX-snapGlyph-Previous-Icon=firefox\n"
