@@ -125,12 +125,12 @@ std::string desktopEntryWithIcon(std::string_view text, const std::string& iconP
     const Line& line = lines[i];
     if (i == icon) {
       std::string_view before = *valueOf(line.text, "Icon");
-      std::string_view lineEnd = line.end.empty() ? end : line.end;
-      append(iconLine, lineEnd);
       // A value of the user's is kept, the first time beside our line and
-      // afterwards in place of what was kept before.
-      if (!isOurs(before, ourIcons) && previous == lines.size())
-        append(std::string(PREVIOUS_ICON_KEY) + "=" + std::string(before), line.end);
+      // afterwards in place of what was kept before. A last line without an
+      // end stays without one.
+      bool keepBeside = !isOurs(before, ourIcons) && previous == lines.size();
+      append(iconLine, keepBeside && line.end.empty() ? end : line.end);
+      if (keepBeside) append(std::string(PREVIOUS_ICON_KEY) + "=" + std::string(before), line.end);
       continue;
     }
     if (i == previous && icon < lines.size()) {

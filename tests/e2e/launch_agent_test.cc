@@ -145,7 +145,7 @@ TEST_F(LaunchAgents, LoadingRunsSystemctlAndReportsItsStatus) {
             "--user daemon-reload\n--user enable --now org.dravik.snapGlyph.home.ann.Links.path\n");
   std::string units = home / ".config/systemd/user/org.dravik.snapGlyph.home.ann.Links";
   EXPECT_EQ(readTextFile(units + ".path"),
-            "[Unit]\nDescription=Watch /home/ann/Links for new .webloc files\n\n[Path]\n"
+            "[Unit]\nDescription=Watch /home/ann/Links for new link files\n\n[Path]\n"
             "PathChanged=/home/ann/Links\nUnit=org.dravik.snapGlyph.home.ann.Links.service\n\n"
             "[Install]\nWantedBy=default.target\n");
   EXPECT_NE(readTextFile(units + ".service")

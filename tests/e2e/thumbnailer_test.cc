@@ -51,6 +51,11 @@ TEST(Thumbnailer, WritesTheStoredIconOnlyForTheFileItWasMadeFor) {
   // No icon of ours, or one made for the file that was there before.
   std::filesystem::remove(out);
   EXPECT_NE(runProgram({thumbnailer(), "-s", "128", uriOf(other), out}).exitStatus, 0);
+  // Thunar asks about every launcher it shows (it claims application/x-desktop).
+  writeTextFile(dir / "xterm.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+  EXPECT_NE(runProgram({thumbnailer(), "-s", "128", uriOf(dir / "xterm.desktop"), out}).exitStatus,
+            0);
+  EXPECT_FALSE(platform::fileExistsAtPath(out));
   std::filesystem::remove(file);
   writeWebloc(file, "http://new.test/");
   ProgramResult stale = runProgram({thumbnailer(), "-s", "256", file, out});

@@ -130,6 +130,10 @@ TEST(DesktopEntryIcon, OnlyTheIconLineChangesAndTheValueBeforeIsKeptBesideIt) {
        "Icon=x\n"},
       {"no icon and no final line end", "[Desktop Entry]\nType=Link\nURL=http://a/",
        "[Desktop Entry]\nType=Link\nURL=http://a/\nIcon=/d/snapGlyph/icons/ab.png"},
+      {"a last Icon= without a line end keeps the value on a line of its own",
+       "[Desktop Entry]\nType=Link\nIcon=text-html",
+       "[Desktop Entry]\nType=Link\nIcon=/d/snapGlyph/icons/ab.png\n"
+       "X-snapGlyph-Previous-Icon=text-html"},
       {"ours again: only our line is written, the kept value stays",
        "[Desktop Entry]\nIcon=/d/snapGlyph/icons/old.png\nX-snapGlyph-Previous-Icon=text-html\n"
        "Type=Link\n",
@@ -151,8 +155,11 @@ TEST(DesktopEntryIcon, OnlyTheIconLineChangesAndTheValueBeforeIsKeptBesideIt) {
        "[Desktop Entry]\nIcon[de]=de-icon\nType=Link\nIcon=/d/snapGlyph/icons/ab.png\n"
        "[Desktop Action a]\nIcon=action\n"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(desktopEntryWithIcon(c.before, icon, ours), c.after) << c.what;
+    // A second run changes nothing (a file without a last line end once got one).
+    EXPECT_EQ(desktopEntryWithIcon(c.after, icon, ours), c.after) << c.what;
+  }
   // A path is written as a desktop entry escapes it.
   EXPECT_EQ(desktopEntryWithIcon("[Desktop Entry]\nIcon=x\n", " a\\b/c d.png", "/none"),
             "[Desktop Entry]\nIcon=\\sa\\\\b/c d.png\nX-snapGlyph-Previous-Icon=x\n");

@@ -176,7 +176,7 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
       "[Unit]\n"
       "Description=Watch " +
       description +
-      " for new .webloc files\n"
+      " for new link files\n"
       "\n"
       "[Path]\n" +
       pathLines + "Unit=" + units.name +
