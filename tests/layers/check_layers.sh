@@ -4,7 +4,7 @@
 # links them); the platform layer counts service by service:
 #   base < platform/system < platform/image, plist, net, rich_text
 #        < platform/desktop < platform/web
-#        < ansi < iconify, launchagents, update < main, thumbnailer
+#        < ansi < iconify, launchagents, update < main, thumbnailer, actions
 #   check_layers.sh <src-dir>
 set -euo pipefail
 SRC=${1:?usage: check_layers.sh <src-dir>}
@@ -18,7 +18,7 @@ rank() {
     platform/web) echo 4 ;;
     ansi) echo 5 ;;
     iconify | launchagents | update) echo 6 ;;
-    main | thumbnailer) echo 7 ;;
+    main | thumbnailer | actions) echo 7 ;;
     *) echo -1 ;;
   esac
 }

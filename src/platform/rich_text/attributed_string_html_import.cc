@@ -22,7 +22,7 @@
 
 #include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
-#include "platform/system/c_handle.h"
+#include "platform/rich_text/xml_doc.h"
 
 namespace platform {
 
@@ -266,11 +266,6 @@ class HtmlLayout {
   bool atLineStart_ = true;
   std::vector<int> orderedCounter_;
 };
-
-struct XmlDocDeleter {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = CHandle<xmlDoc, XmlDocDeleter>;
 
 }  // namespace
 

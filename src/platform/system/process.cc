@@ -73,6 +73,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
       posix_spawn_file_actions_adddup2(&actions, out.get(), 1);
     }
   }
+  if (!options.stderrPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (options.stdinFromNull)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (options.discardOutput) {

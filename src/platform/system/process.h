@@ -13,6 +13,7 @@ struct ProcessOptions {
   // With stdoutPath: at most this many bytes are written there; a program
   // that prints more is killed (0: no limit).
   uint64_t stdoutLimitBytes = 0;
+  std::string stderrPath;      // when set, standard error is written there (created or emptied)
   bool stdinFromNull = false;  // standard input reads nothing (no questions answered)
   bool discardOutput = false;  // standard output and error to /dev/null
   std::vector<std::string> extraEnvironment;  // "NAME=value" entries added for the child

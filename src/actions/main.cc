@@ -1,0 +1,144 @@
+// snapglyph-action: what the file managers' right-click actions run.
+//   snapglyph-action refresh FILE...     snapGlyph -f on each link file
+//   snapglyph-action make FOLDER...      snapGlyph on each folder
+//   snapglyph-action watch FOLDER...     snapGlyph -a on each folder
+//   snapglyph-action --install-for-user  (or --uninstall-for-user)
+//   snapglyph-action --write-files FOLDER
+// An action has no terminal: with SNAPGLYPH_NOTIFY=1 (the action files set
+// it) and standard error not a terminal, it ends with a desktop notification
+// ("12 page icons set, 1 failed") naming what failed; every run's output is
+// kept in $XDG_STATE_HOME/snapGlyph/actions.log.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "actions/action_files.h"
+#include "actions/action_log.h"
+#include "actions/run_tally.h"
+#include "actions/user_actions.h"
+#include "base/path.h"
+#include "platform/desktop/custom_icon_store.h"
+#include "platform/desktop/notifications.h"
+#include "platform/system/executable_path.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: snapglyph-action refresh FILE...\n"
+    "       snapglyph-action make FOLDER...\n"
+    "       snapglyph-action watch FOLDER...\n"
+    "       snapglyph-action --install-for-user | --uninstall-for-user\n"
+    "       snapglyph-action --write-files FOLDER\n";
+
+// snapGlyph beside this program (a build folder, /usr/bin), else on PATH.
+std::string snapGlyphProgram() {
+  std::string beside = base::appendingPathComponent(
+      base::deletingLastPathComponent(platform::executablePath()), "snapGlyph");
+  return platform::fileExistsAtPath(beside) ? beside : "snapGlyph";
+}
+
+struct Outcome {
+  actions::RunTally tally;
+  std::string watched;  // the folders now watched, for the notice of "watch"
+  std::string icon;     // an icon for the notice: the page icon of one file refreshed
+};
+
+Outcome runAll(const std::string& action, const std::vector<std::string>& paths,
+               actions::ActionLog& log) {
+  Outcome outcome;
+  std::string program = snapGlyphProgram();
+  for (const std::string& path : paths) {
+    std::vector<std::string> argv = {program};
+    if (action == "refresh") argv.insert(argv.end(), {"-v", "-f"});
+    if (action == "make") argv.push_back("-v");
+    if (action == "watch") argv.push_back("-a");
+    argv.push_back(path);
+    platform::ProcessOptions options;
+    options.stdinFromNull = true;
+    options.stdoutPath = log.outputFile();
+    options.stderrPath = log.errorFile();
+    platform::ProcessResult result = platform::runProcess(argv, options);
+    auto [out, err] = log.takeOutput(argv);
+    int status = !result.started ? 127 : result.signaled ? 128 : result.exitStatus;
+    if (!result.started) err = "cannot run " + program + ": " + result.failure + "\n" + err;
+    actions::RunTally tally = actions::tallyOfRun(out, err, status);
+    if (action == "watch" && status == 0) {
+      outcome.watched += (outcome.watched.empty() ? "" : ", ") + base::lastPathComponent(path);
+    }
+    if (action == "refresh" && paths.size() == 1 && tally.iconsSet == 1)
+      outcome.icon = platform::customIconFileForPath(path);
+    outcome.tally.add(tally);
+  }
+  return outcome;
+}
+
+platform::Notice noticeOf(const std::string& action, const Outcome& outcome,
+                          const std::string& logFile) {
+  platform::Notice notice;
+  const actions::RunTally& tally = outcome.tally;
+  if (action == "watch")
+    notice.summary = tally.failures.empty() ? "Watching " + outcome.watched + " for new links"
+                                            : "Cannot watch for new links";
+  else
+    notice.summary = actions::summaryOf(tally);
+  constexpr size_t NAMED = 5;
+  for (size_t i = 0; i < tally.failures.size() && i < NAMED; ++i) {
+    const actions::Failure& failure = tally.failures[i];
+    notice.body += (failure.name.empty() ? "" : failure.name + ": ") + failure.reason + "\n";
+  }
+  if (tally.failures.size() > NAMED)
+    notice.body += "and " + std::to_string(tally.failures.size() - NAMED) + " more\n";
+  if (!tally.failures.empty()) notice.body += "Details: " + logFile;
+  notice.icon = outcome.icon;
+  return notice;
+}
+
+int runAction(const std::string& action, const std::vector<std::string>& paths) {
+  actions::ActionLog log;
+  log.begin(action, paths);
+  Outcome outcome = runAll(action, paths, log);
+  platform::Notice notice = noticeOf(action, outcome, log.file());
+  const char* notify = std::getenv(actions::NOTIFY_SETTING);
+  bool wanted = notify && std::strcmp(notify, "1") == 0 && !::isatty(2);
+  std::string reason;
+  if (wanted && !platform::showNotice(notice, &reason)) log.note("no notification: " + reason);
+  if (!wanted)
+    std::printf("%s\n%s%s", notice.summary.c_str(), notice.body.c_str(),
+                notice.body.empty() ? "" : "\n");
+  return outcome.tally.failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--install-for-user") {
+    std::printf("%s", actions::installForUser(platform::executablePath()).c_str());
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--uninstall-for-user") {
+    std::printf("%s", actions::uninstallForUser().c_str());
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--write-files") {
+    std::string reason;
+    if (!actions::writeActionFiles(args[1], "snapglyph-action", &reason)) {
+      std::fprintf(stderr, "snapglyph-action: %s\n", reason.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  bool known = !args.empty() && (args[0] == "refresh" || args[0] == "make" || args[0] == "watch");
+  if (!known || args.size() < 2) {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+  return runAction(args[0], {args.begin() + 1, args.end()});
+}

@@ -1,0 +1,134 @@
+#include "actions/user_actions.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "actions/action_files.h"
+#include "base/path.h"
+#include "platform/system/file_system.h"
+
+namespace actions {
+
+namespace {
+
+constexpr const char* NAUTILUS_EXTENSION_PATH = "nautilus-python/extensions/snapglyph_actions.py";
+
+// Every file written for the user but Thunar's: (path under a data folder, text, executable).
+std::vector<ActionFile> filesFor(const std::string& program) {
+  std::vector<ActionFile> files = actionFiles(program);
+  files.push_back({NAUTILUS_EXTENSION_PATH, nautilusExtension(program), false});
+  return files;
+}
+
+// Whether a data folder of the system's (XDG_DATA_DIRS) has the file: the
+// package installed it, and a copy of the user's would show every action twice.
+bool installedForTheSystem(const std::string& relativePath) {
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  size_t start = 0;
+  while (true) {
+    size_t end = list.find(':', start);
+    std::string dir =
+        list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && platform::fileExistsAtPath(base::appendingPathComponent(dir, relativePath)))
+      return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+std::string userDataFolder() {
+  return base::xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+// A Python string literal of any bytes.
+std::string pythonBytesLiteral(const std::string& bytes) {
+  std::string literal = "b'";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '\'') {
+      literal += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      literal += escaped;
+    }
+  }
+  return literal + "'";
+}
+
+}  // namespace
+
+std::vector<platform::ThunarAction> thunarActions(const std::string& program) {
+  std::vector<platform::ThunarAction> list;
+  for (const Action& action : allActions()) {
+    platform::ThunarAction entry;
+    entry.uniqueId = std::string(THUNAR_ID_PREFIX) + action.id;
+    entry.icon = action.icon;
+    entry.names = {{"", action.name}, {"de", action.nameDe}, {"fr", action.nameFr}};
+    entry.command = thunarCommand(action, program);
+    entry.description = action.comment;
+    if (action.onFolders) {
+      entry.patterns = "*";
+      entry.directories = true;
+    } else {
+      // Thunar matches the patterns as they are written: the common cases of .url.
+      entry.patterns = "*.webloc;*.desktop;*.url;*.URL;*.Url";
+      entry.otherFiles = entry.textFiles = true;
+    }
+    list.push_back(entry);
+  }
+  return list;
+}
+
+std::string nautilusExtension(const std::string& program) {
+  std::string text = NAUTILUS_EXTENSION_PY;
+  const std::string line = "PROGRAM = \"snapglyph-action\"\n";
+  size_t at = text.find(line);
+  if (at != std::string::npos && program != "snapglyph-action")
+    text.replace(at, line.size(), "PROGRAM = " + pythonBytesLiteral(program) + "\n");
+  return text;
+}
+
+std::string installForUser(const std::string& program) {
+  std::string done;
+  std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, thunarActions(program));
+  done += problem.empty() ? "Thunar: " + platform::userThunarActionsFile() + "\n"
+                          : "Thunar: not done: " + problem + "\n";
+  for (const ActionFile& file : filesFor(program)) {
+    if (installedForTheSystem(file.relativePath)) continue;
+    std::string path = base::appendingPathComponent(userDataFolder(), file.relativePath);
+    std::string reason;
+    bool written =
+        platform::createFolderWithParents(base::deletingLastPathComponent(path), false, &reason) &&
+        platform::writeFileAtomically(path, file.text, &reason, file.executable ? 0755 : 0644);
+    done += written ? path + "\n" : path + ": not written: " + reason + "\n";
+  }
+  return done;
+}
+
+std::string uninstallForUser() {
+  std::string done;
+  std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, {});
+  done += problem.empty() ? "Thunar: taken out of " + platform::userThunarActionsFile() + "\n"
+                          : "Thunar: not done: " + problem + "\n";
+  for (const ActionFile& file : filesFor("snapglyph-action")) {
+    std::string path = base::appendingPathComponent(userDataFolder(), file.relativePath);
+    if (platform::fileExistsAtPath(path) && ::unlink(path.c_str()) == 0)
+      done += "removed " + path + "\n";
+  }
+  return done;
+}
+
+bool writeActionFiles(const std::string& folder, const std::string& program, std::string* reason) {
+  for (const ActionFile& file : filesFor(program)) {
+    std::string path = base::appendingPathComponent(folder, file.relativePath);
+    if (!platform::createFolderWithParents(base::deletingLastPathComponent(path), false, reason) ||
+        !platform::writeFileAtomically(path, file.text, reason, file.executable ? 0755 : 0644))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace actions
