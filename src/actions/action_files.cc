@@ -66,7 +66,8 @@ ActionFile dolphinMenu(bool onFolders, const std::string& program) {
   }
   return {
       std::string("kio/servicemenus/snapglyph-") + (onFolders ? "folders" : "links") + ".desktop",
-      "[Desktop Entry]\nType=Service\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\nMimeType=" +
+      "[Desktop Entry]\nType=Service\nName=snapGlyph\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+      "MimeType=" +
           (onFolders ? std::string("inode/directory;\nX-KDE-MaxNumberOfUrls=1\n")
                      : mimeTypes() + "\n") +
           "Actions=" + ids + "\n" + groups,

@@ -69,6 +69,9 @@ Outcome runAll(const std::string& action, const std::vector<std::string>& paths,
     int status = !result.started ? 127 : result.signaled ? 128 : result.exitStatus;
     if (!result.started) err = "cannot run " + program + ": " + result.failure + "\n" + err;
     actions::RunTally tally = actions::tallyOfRun(out, err, status);
+    // A run that failed as a whole is named by what it was run on.
+    for (actions::Failure& failure : tally.failures)
+      if (failure.name.empty()) failure.name = base::lastPathComponent(path);
     if (action == "watch" && status == 0) {
       outcome.watched += (outcome.watched.empty() ? "" : ", ") + base::lastPathComponent(path);
     }
@@ -108,8 +111,9 @@ int runAction(const std::string& action, const std::vector<std::string>& paths) 
   const char* notify = std::getenv(actions::NOTIFY_SETTING);
   bool wanted = notify && std::strcmp(notify, "1") == 0 && !::isatty(2);
   std::string reason;
-  if (wanted && !platform::showNotice(notice, &reason)) log.note("no notification: " + reason);
-  if (!wanted)
+  bool shown = wanted && platform::showNotice(notice, &reason);
+  if (wanted && !shown) log.note("no notification: " + reason);
+  if (!shown)
     std::printf("%s\n%s%s", notice.summary.c_str(), notice.body.c_str(),
                 notice.body.empty() ? "" : "\n");
   return outcome.tally.failures.empty() ? 0 : 1;

@@ -125,7 +125,7 @@ bool writeActionFiles(const std::string& folder, const std::string& program, std
   for (const ActionFile& file : filesFor(program)) {
     std::string path = base::appendingPathComponent(folder, file.relativePath);
     if (!platform::createFolderWithParents(base::deletingLastPathComponent(path), false, reason) ||
-        !platform::writeFileAtomically(path, file.text, reason, file.executable ? 0755 : 0644))
+        !platform::writeFileAtomically(path, file.text, reason, 0644))
       return false;
   }
   return true;

@@ -32,7 +32,8 @@ std::string installForUser(const std::string& program);
 std::string uninstallForUser();
 
 // Writes every action file (and the Nautilus extension) under folder, as
-// the package installs them under /usr/share.
+// the package installs them under /usr/share (none executable: Dolphin asks
+// that only of the user's own service menus).
 bool writeActionFiles(const std::string& folder, const std::string& program, std::string* reason);
 
 }  // namespace actions

@@ -30,6 +30,7 @@ done
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's#^\./#/#' | grep -v '/$' | sort >"$WORK/files"
 cat >"$WORK/expected" <<FILES
 /usr/bin/snapGlyph
+/usr/bin/snapglyph-action
 /usr/bin/snapglyph-thumbnailer
 /usr/share/bash-completion/completions/snapGlyph
 /usr/share/doc/snapglyph/README.md
@@ -37,10 +38,20 @@ cat >"$WORK/expected" <<FILES
 /usr/share/doc/snapglyph/copyright
 /usr/share/doc/snapglyph/examples/install.command
 /usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
+/usr/share/file-manager/actions/snapglyph-make.desktop
+/usr/share/file-manager/actions/snapglyph-refresh.desktop
+/usr/share/file-manager/actions/snapglyph-watch.desktop
 /usr/share/fish/vendor_completions.d/snapGlyph.fish
+/usr/share/kio/servicemenus/snapglyph-folders.desktop
+/usr/share/kio/servicemenus/snapglyph-links.desktop
 /usr/share/man/man1/snapGlyph.1.gz
+/usr/share/man/man1/snapglyph-action.1.gz
 /usr/share/man/man1/snapglyph-thumbnailer.1.gz
 /usr/share/mime/packages/snapglyph.xml
+/usr/share/nautilus-python/extensions/snapglyph_actions.py
+/usr/share/nemo/actions/snapglyph-make.nemo_action
+/usr/share/nemo/actions/snapglyph-refresh.nemo_action
+/usr/share/nemo/actions/snapglyph-watch.nemo_action
 /usr/share/thumbnailers/snapglyph.thumbnailer
 /usr/share/zsh/vendor-completions/_snapGlyph
 FILES
@@ -50,7 +61,7 @@ dpkg -x "$DEB" "$WORK/root"
 "$WORK/root/usr/bin/snapGlyph" >"$WORK/usage" || fail "the installed program failed"
 grep -q '^snapGlyph \[options\] <path>$' "$WORK/usage" || fail "no usage text"
 "$WORK/root/usr/bin/snapGlyph" --version | grep -qx 'snapGlyph 0.9.9' || fail "--version"
-for page in snapGlyph snapglyph-thumbnailer; do
+for page in snapGlyph snapglyph-thumbnailer snapglyph-action; do
   zcat "$WORK/root/usr/share/man/man1/$page.1.gz" | mandoc -Tlint -W warning || fail "manual page $page"
 done
 

@@ -1,0 +1,394 @@
+// The right-click actions of the file managers: their files as each file
+// manager reads them, their command lines expanded as each expands its
+// field codes and run on link files with hostile names, the notice at the
+// end (through a stand-in notification service), and Thunar's uca.xml.
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
+#include "support/iconify_fixture.h"
+#include "support/notification_service.h"
+#include "support/private_bus.h"
+#include "support/terminal_program.h"
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+std::string buildFolder() {
+  return std::filesystem::path(snapGlyphBinary()).parent_path();
+}
+std::string actionProgram() {
+  return buildFolder() + "/snapglyph-action";
+}
+
+// A key of a desktop-entry-like file, unescaped as GLib's key-file reader
+// (Nemo, Caja, PCManFM) and KDE's read it.
+std::string keyOf(const std::string& file, const char* group, const char* key) {
+  GKeyFile* keys = g_key_file_new();
+  std::string value;
+  if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+    std::string name = key, language;
+    if (size_t open = name.find('['); open != std::string::npos) {
+      language = name.substr(open + 1, name.size() - open - 2);
+      name.resize(open);
+    }
+    gchar* text = language.empty() ? g_key_file_get_string(keys, group, key, nullptr)
+                                   : g_key_file_get_locale_string(keys, group, name.c_str(),
+                                                                  language.c_str(), nullptr);
+    if (text) value = text;
+    g_free(text);
+  }
+  g_key_file_free(keys);
+  return value;
+}
+
+std::vector<std::string> parsedArgv(const std::string& command) {
+  std::vector<std::string> argv;
+  gchar** words = nullptr;
+  if (!g_shell_parse_argv(command.c_str(), nullptr, &words, nullptr)) return argv;
+  for (gchar** word = words; *word; ++word) argv.emplace_back(*word);
+  g_strfreev(words);
+  return argv;
+}
+
+// Nemo, Caja, PCManFM and Thunar: each path shell-quoted in place of the
+// field code, the line then split as a shell would (g_shell_parse_argv).
+std::vector<std::string> expandedAsGlibDoes(std::string command,
+                                            const std::vector<std::string>& paths,
+                                            const std::string& code) {
+  std::string quoted;
+  for (const std::string& path : paths) {
+    gchar* word = g_shell_quote(path.c_str());
+    quoted += (quoted.empty() ? "" : " ") + std::string(word);
+    g_free(word);
+  }
+  size_t at = command.find(code);
+  if (at != std::string::npos) command.replace(at, code.size(), quoted);
+  return parsedArgv(command);
+}
+
+// Dolphin (KService): the line split into words first, then the field code
+// replaced by one word per path.
+std::vector<std::string> expandedAsKdeDoes(const std::string& command,
+                                           const std::vector<std::string>& paths) {
+  std::vector<std::string> argv;
+  for (const std::string& word : parsedArgv(command)) {
+    if (word == "%F")
+      argv.insert(argv.end(), paths.begin(), paths.end());
+    else
+      argv.push_back(word);
+  }
+  return argv;
+}
+
+// Nautilus: the extension's own command for the paths, NUL-separated.
+std::vector<std::string> commandOfNautilusExtension(const std::string& folder,
+                                                    const std::string& action,
+                                                    const std::vector<std::string>& paths) {
+  std::vector<std::string> argv = {
+      "/usr/bin/python3", "-c",
+      "import os,sys; sys.path.insert(0, sys.argv[1]); import snapglyph_actions as m\n"
+      "args = [os.fsencode(a) for a in sys.argv[3:]]\n"
+      "sys.stdout.buffer.write(b'\\0'.join(os.fsencode(w) for w in m.command(sys.argv[2], args)))",
+      folder, action};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  ProgramResult run = runProgram(argv);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<std::string> words;
+  std::stringstream stream(run.out);
+  for (std::string word; std::getline(stream, word, '\0');) words.push_back(word);
+  return words;
+}
+
+// The Thunar command of the action with the unique-id, from uca.xml.
+std::string thunarCommandOf(const std::string& ucaXml, const std::string& id) {
+  size_t at = ucaXml.find("<unique-id>" + id + "</unique-id>");
+  size_t start = ucaXml.find("<command>", at);
+  size_t end = ucaXml.find("</command>", start);
+  if (at == std::string::npos || end == std::string::npos) return {};
+  return ucaXml.substr(start + 9, end - start - 9);
+}
+
+class FileManagerActions : public IconifyTest {
+ protected:
+  void SetUp() override {
+    IconifyTest::SetUp();
+    serve("/", solidPage("rgb(0,160,0)"));
+    server.start();
+  }
+
+  // The per-user action files of a build-folder program, in a home of the test's own.
+  ProgramResult installForUser(const std::string& home, Env env = {}) {
+    ProgramOptions o;
+    o.env = std::move(env);
+    o.env["XDG_DATA_HOME"] = home + "/share";
+    o.env["XDG_CONFIG_HOME"] = home + "/config";
+    o.env["XDG_DATA_DIRS"] = home + "/no-system-data";
+    if (!o.env.count("XDG_CONFIG_DIRS")) o.env["XDG_CONFIG_DIRS"] = home + "/no-system-config";
+    return runProgram({actionProgram(), "--install-for-user"}, o);
+  }
+};
+
+}  // namespace
+
+TEST(FileManagerActionFiles, EachFileManagerCanReadItsFiles) {
+  std::string files = buildFolder() + "/action-files";
+  // The formats' own types and keys, which desktop-file-validate does not
+  // know, are all it may find.
+  const std::vector<std::string> formatsOwn = {
+      "value \"Action\" for key \"Type\"", "key \"Tooltip\" in group \"Desktop Entry\"",
+      "key \"Profiles\" in group \"Desktop Entry\"",
+      "key \"MimeType\" is present in group \"Desktop Entry\", but the type is \"Service\"",
+      "key \"Actions\" is present in group \"Desktop Entry\", but the type is \"Service\""};
+  int validated = 0;
+  for (const char* folder : {"file-manager/actions", "kio/servicemenus"})
+    for (const auto& entry : std::filesystem::directory_iterator(files + "/" + folder)) {
+      ProgramResult check = runProgram({"/usr/bin/desktop-file-validate", entry.path()});
+      std::stringstream lines(check.out + check.err);
+      for (std::string line; std::getline(lines, line);) {
+        bool known = false;
+        for (const std::string& own : formatsOwn)
+          known = known || line.find(own) != std::string::npos;
+        EXPECT_TRUE(known) << line;
+      }
+      ++validated;
+    }
+  EXPECT_EQ(validated, 5);
+
+  // Nemo's: a key file with what Nemo requires, translated names among them.
+  for (const char* id : {"refresh", "make", "watch"}) {
+    std::string file = files + "/nemo/actions/snapglyph-" + id + ".nemo_action";
+    for (const char* key : {"Name", "Name[de]", "Name[fr]", "Exec", "Selection", "Extensions"})
+      EXPECT_NE(keyOf(file, "Nemo Action", key), "") << file << " " << key;
+  }
+  EXPECT_EQ(keyOf(files + "/nemo/actions/snapglyph-refresh.nemo_action", "Nemo Action", "Name[de]"),
+            "Seitensymbol aktualisieren");
+
+  // Nautilus's: Python that compiles, with the labels by language.
+  std::string extension = files + "/nautilus-python/extensions";
+  ProgramResult labels = runProgram(
+      {"/usr/bin/python3", "-c",
+       "import sys; sys.path.insert(0, sys.argv[1]); import snapglyph_actions as m\n"
+       "print(m.label('refresh', m.language({'LANG': 'fr_FR.UTF-8'})), m.label('make', 'de'),"
+       " m.label('watch', 'xx'), m.is_link_file('/a/B.URL'), m.is_link_file('/a/b.txt'))",
+       extension});
+  EXPECT_EQ(labels.exitStatus, 0) << labels.err;
+  EXPECT_EQ(labels.out,
+            "Actualiser l\u2019ic\u00f4ne de page Seitensymbole erstellen "
+            "Watch for new links True False\n");
+}
+
+// The same files, quoted each family's way, reach snapglyph-action as the
+// same arguments, and the icons are set.
+TEST_F(FileManagerActions, EveryFileManagersCommandLineSetsTheIconsOfHostileNames) {
+  std::string folder = dir / "Links 'q' $HOME";
+  std::filesystem::create_directories(folder);
+  const std::vector<std::string> names = {"a b.webloc", "it's \"quoted\".url", "$(touch x).desktop",
+                                          "new\nline.webloc", "\xff\xfe latin.webloc"};
+  std::vector<std::string> paths;
+  std::string url = server.url("/");
+  for (const std::string& name : names) {
+    std::string path = folder + "/" + name;
+    if (name.ends_with(".url"))
+      writeTextFile(path, "[InternetShortcut]\r\nURL=" + url + "\r\n");
+    else if (name.ends_with(".desktop"))
+      writeTextFile(path, "[Desktop Entry]\nType=Link\nName=x\nURL=" + url + "\n");
+    else
+      writeWebloc(path, url);
+    paths.push_back(path);
+  }
+  std::string home = dir / "home";
+  ProgramResult installed = installForUser(home);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.err;
+  std::string share = home + "/share";
+  std::string uca = readTextFile(home + "/config/Thunar/uca.xml");
+  // Dolphin runs a service menu of the user's only when it is executable.
+  struct stat info {};
+  ASSERT_EQ(::stat((share + "/kio/servicemenus/snapglyph-links.desktop").c_str(), &info), 0);
+  EXPECT_TRUE(info.st_mode & S_IXUSR);
+
+  // Refresh on the files, Make on the folder: every family's expansion.
+  std::map<std::string, std::vector<std::string>> refresh, make;
+  refresh["Nemo"] = expandedAsGlibDoes(
+      keyOf(share + "/nemo/actions/snapglyph-refresh.nemo_action", "Nemo Action", "Exec"), paths,
+      "%F");
+  make["Nemo"] = expandedAsGlibDoes(
+      keyOf(share + "/nemo/actions/snapglyph-make.nemo_action", "Nemo Action", "Exec"), {folder},
+      "%F");
+  refresh["Caja, PCManFM"] =
+      expandedAsGlibDoes(keyOf(share + "/file-manager/actions/snapglyph-refresh.desktop",
+                               "X-Action-Profile selection", "Exec"),
+                         paths, "%F");
+  make["Caja, PCManFM"] =
+      expandedAsGlibDoes(keyOf(share + "/file-manager/actions/snapglyph-make.desktop",
+                               "X-Action-Profile selection", "Exec"),
+                         {folder}, "%F");
+  refresh["Thunar"] = expandedAsGlibDoes(thunarCommandOf(uca, "snapglyph-refresh"), paths, "%F");
+  make["Thunar"] = expandedAsGlibDoes(thunarCommandOf(uca, "snapglyph-make"), {folder}, "%f");
+  refresh["Dolphin"] = expandedAsKdeDoes(
+      keyOf(share + "/kio/servicemenus/snapglyph-links.desktop", "Desktop Action refresh", "Exec"),
+      paths);
+  make["Dolphin"] = expandedAsKdeDoes(
+      keyOf(share + "/kio/servicemenus/snapglyph-folders.desktop", "Desktop Action make", "Exec"),
+      {folder});
+  // Nautilus's extension runs the program itself, SNAPGLYPH_NOTIFY=1 in its environment.
+  std::string nautilus = share + "/nautilus-python/extensions";
+  const std::vector<std::string> viaEnv = {"env", "SNAPGLYPH_NOTIFY=1"};
+  refresh["Nautilus"] = viaEnv;
+  for (const std::string& word : commandOfNautilusExtension(nautilus, "refresh", paths))
+    refresh["Nautilus"].push_back(word);
+  make["Nautilus"] = viaEnv;
+  for (const std::string& word : commandOfNautilusExtension(nautilus, "make", {folder}))
+    make["Nautilus"].push_back(word);
+
+  std::vector<std::string> expected = {"env", "SNAPGLYPH_NOTIFY=1", actionProgram(), "refresh"};
+  expected.insert(expected.end(), paths.begin(), paths.end());
+  for (const auto& [family, argv] : refresh) EXPECT_EQ(argv, expected) << family;
+  std::vector<std::string> expectedMake = {"env", "SNAPGLYPH_NOTIFY=1", actionProgram(), "make",
+                                           folder};
+  for (const auto& [family, argv] : make) EXPECT_EQ(argv, expectedMake) << family;
+
+  // Run as the file managers run them: the program found on PATH, no shell;
+  // no notification service on this bus, so the summary is printed.
+  for (auto* argv : {&make["Nemo"], &refresh["Dolphin"]}) {
+    gchar* found = g_find_program_in_path(argv->front().c_str());
+    ASSERT_TRUE(found);
+    argv->front() = found;
+    g_free(found);
+  }
+  ProgramOptions o = options();
+  ProgramResult made = runProgram(make["Nemo"], o);
+  EXPECT_EQ(made.exitStatus, 0) << made.out << made.err;
+  EXPECT_EQ(made.out, "5 page icons set\n");
+  for (const std::string& path : paths) {
+    auto icon = customIconByGio(path);
+    ASSERT_TRUE(icon) << path;
+    expectPageAndFavicon(*icon, PAGE_GREEN, std::nullopt);
+  }
+  ProgramResult refreshed = runProgram(refresh["Dolphin"], o);
+  EXPECT_EQ(refreshed.exitStatus, 0) << refreshed.out << refreshed.err;
+  EXPECT_EQ(refreshed.out, "5 page icons set\n");
+  EXPECT_FALSE(platform::fileExistsAtPath(folder + "/x")) << "a name was run as a command";
+  EXPECT_FALSE(platform::fileExistsAtPath("x"));
+}
+
+// A run started by an action ends with one notice naming what failed; on a
+// terminal, or without the setting, it prints instead.
+TEST_F(FileManagerActions, TheRunEndsWithANoticeNamingWhatFailed) {
+  PrivateSessionBus bus(dir / "bus");
+  ASSERT_NE(bus.address(), "");
+  NotificationService service(bus.address());
+  ASSERT_TRUE(service.ready());
+  std::string url = server.url("/");
+  writeWebloc(dir / "good.webloc", url);
+  writeWebloc(dir / "<i>also good.webloc", url);
+  writeWebloc(dir / "bad.webloc", "http://127.0.0.1:9/");  // nothing listens there
+  Env env = bus.environment();
+  env["XDG_STATE_HOME"] = dir / "state";
+  env["SNAPGLYPH_NOTIFY"] = "1";
+  ProgramOptions o = options(env);
+  std::vector<std::string> argv = {actionProgram(), "refresh", dir / "good.webloc",
+                                   dir / "<i>also good.webloc", dir / "bad.webloc"};
+  ProgramResult run = runProgram(argv, o);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  auto notices = service.notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].appName, "snapGlyph");
+  EXPECT_EQ(notices[0].summary, "2 page icons set, 1 failed");
+  std::string log = dir / "state/snapGlyph/actions.log";
+  EXPECT_EQ(notices[0].body.rfind("bad.webloc: ", 0), 0u) << notices[0].body;
+  EXPECT_NE(notices[0].body.find("\nDetails: " + log), std::string::npos) << notices[0].body;
+  // The log holds what the runs printed, for the user alone.
+  EXPECT_NE(readTextFile(log).find(" -> FAIL: " + dir / "bad.webloc"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A name is shown as it is, not read as markup.
+  ProgramResult one = runProgram({actionProgram(), "refresh", dir / "<i>also good.webloc"}, o);
+  EXPECT_EQ(one.exitStatus, 0) << one.err;
+  notices = service.notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].summary, "1 page icon set");
+  EXPECT_EQ(notices[1].body, "");
+  // Its icon is the page icon just made.
+  EXPECT_NE(notices[1].icon.find("/snapGlyph/icons/"), std::string::npos) << notices[1].icon;
+
+  // On a terminal: the text, no notice.
+  env["SNAPGLYPH_PAGE_TIMEOUT"] = "30";
+  TerminalProgram terminal({actionProgram(), "refresh", dir / "bad.webloc"}, env);
+  EXPECT_EQ(terminal.wait(120), 1);
+  EXPECT_NE(terminal.transcript().find("0 page icons set, 1 failed"), std::string::npos)
+      << terminal.transcript();
+  EXPECT_NE(terminal.transcript().find("bad.webloc: "), std::string::npos);
+  // Without the setting: the text, no notice.
+  o.env.erase("SNAPGLYPH_NOTIFY");
+  o.env["SNAPGLYPH_NOTIFY"] = std::nullopt;
+  ProgramResult plain = runProgram({actionProgram(), "refresh", dir / "good.webloc"}, o);
+  EXPECT_EQ(plain.out, "1 page icon set\n");
+  EXPECT_EQ(service.notices().size(), 2u);
+}
+
+// Thunar's uca.xml: the system's actions and the user's kept, ours added
+// once however often it is done, and taken out again to the byte.
+TEST_F(FileManagerActions, ThunarsActionsFileKeepsTheUsersOwn) {
+  std::string home = dir / "home";
+  std::string system = dir / "system-config";
+  std::filesystem::create_directories(system + "/Thunar");
+  const std::string systemActions =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
+      "\t<icon>utilities-terminal</icon>\n\t<name>Open Terminal Here</name>\n"
+      "\t<unique-id>1-1</unique-id>\n\t<command>exo-open --working-directory %f</command>\n"
+      "\t<patterns>*</patterns>\n\t<directories/>\n</action>\n</actions>\n";
+  writeTextFile(system + "/Thunar/uca.xml", systemActions);
+  Env env = {{"XDG_CONFIG_DIRS", system}};
+  ASSERT_EQ(installForUser(home, env).exitStatus, 0);
+  std::string user = home + "/config/Thunar/uca.xml";
+  std::string first = readTextFile(user);
+  EXPECT_EQ(first.rfind(systemActions.substr(0, systemActions.rfind("</actions>")), 0), 0u)
+      << first;
+  for (const char* id : {"refresh", "make", "watch"})
+    EXPECT_NE(first.find(std::string("<unique-id>snapglyph-") + id + "</unique-id>"),
+              std::string::npos);
+  EXPECT_NE(first.find("<name xml:lang=\"fr\">Surveiller les nouveaux liens</name>"),
+            std::string::npos);
+
+  // The user adds an action of theirs; done again, ours are still there once.
+  std::string withUsers = first;
+  withUsers.insert(withUsers.rfind("</actions>"),
+                   "<action><name>Mine &amp; only</name><unique-id>2-2</unique-id>"
+                   "<command>true %F</command><patterns>*</patterns><other-files/></action>\n");
+  writeTextFile(user, withUsers);
+  ASSERT_EQ(installForUser(home, env).exitStatus, 0);
+  std::string second = readTextFile(user);
+  EXPECT_NE(second.find("<name>Mine &amp; only</name>"), std::string::npos);
+  size_t count = 0;
+  for (size_t at = second.find("snapglyph-refresh"); at != std::string::npos;
+       at = second.find("snapglyph-refresh", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
+  ASSERT_EQ(installForUser(home, env).exitStatus, 0);
+  EXPECT_EQ(readTextFile(user), second);
+
+  // Taken out: the user's file without ours, byte for byte.
+  ProgramOptions o;
+  o.env = {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/share"}};
+  ProgramResult removed = runProgram({actionProgram(), "--uninstall-for-user"}, o);
+  ASSERT_EQ(removed.exitStatus, 0) << removed.err;
+  std::string expected = withUsers;
+  size_t ours = expected.find("<action>\n\t<icon>view-refresh");
+  size_t end = expected.find("<action><name>Mine");
+  expected.erase(ours, end - ours);
+  EXPECT_EQ(readTextFile(user), expected);
+  EXPECT_FALSE(
+      platform::fileExistsAtPath(home + "/share/nemo/actions/snapglyph-refresh.nemo_action"));
+  EXPECT_FALSE(
+      platform::fileExistsAtPath(home + "/share/nautilus-python/extensions/snapglyph_actions.py"));
+}
