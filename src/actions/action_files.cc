@@ -17,6 +17,9 @@ std::string joined(const char* const* items, size_t count, const std::string& be
 std::string extensions() {
   return joined(LINK_EXTENSIONS, std::size(LINK_EXTENSIONS));
 }
+std::string basenames() {
+  return joined(LINK_EXTENSIONS, std::size(LINK_EXTENSIONS), "*.");
+}
 std::string mimeTypes() {
   return joined(LINK_MIME_TYPES, std::size(LINK_MIME_TYPES));
 }
@@ -48,8 +51,11 @@ ActionFile fileManagerAction(const Action& action, const std::string& program) {
           "[Desktop Entry]\nType=Action\n" + names("Name", action) + "Tooltip=" + action.comment +
               "\nIcon=" + action.icon + "\nProfiles=selection;\n\n" +
               "[X-Action-Profile selection]\nName=" + action.name + "\n" +
-              (action.onFolders ? "MimeTypes=inode/directory;\nSelectionCount==1\n"
-                                : "MimeTypes=" + mimeTypes() + "\nSelectionCount=>0\n") +
+              // By name: Caja and PCManFM know a .webloc's type only once it
+              // is registered, and take it for XML until then.
+              (action.onFolders
+                   ? "MimeTypes=inode/directory;\nSelectionCount==1\n"
+                   : "Basenames=" + basenames() + "\nMatchcase=false\nSelectionCount=>0\n") +
               "Exec=" + escapedDesktopEntryValue(exec) + "\n",
           false};
 }

@@ -7,6 +7,7 @@
 
 #include "actions/action_files.h"
 #include "base/path.h"
+#include "platform/desktop/thumbnailer_registration.h"
 #include "platform/system/file_system.h"
 
 namespace actions {
@@ -93,6 +94,14 @@ std::string nautilusExtension(const std::string& program) {
 
 std::string installForUser(const std::string& program) {
   std::string done;
+  // Dolphin offers an action by the file's type, which a build-folder
+  // program registers with its thumbnailer (the package installs both).
+  std::string thumbnailer = base::appendingPathComponent(base::deletingLastPathComponent(program),
+                                                         "snapglyph-thumbnailer");
+  if (platform::fileExistsAtPath(thumbnailer)) {
+    std::string registered = platform::registerThumbnailerForUser(thumbnailer, true);
+    if (!registered.empty()) done += registered + "\n";
+  }
   std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, thunarActions(program));
   done += problem.empty() ? "Thunar: " + platform::userThunarActionsFile() + "\n"
                           : "Thunar: not done: " + problem + "\n";

@@ -270,3 +270,44 @@ TEST_F(FileManagers, DolphinShowsTheIconsThroughThePreviewPlugin) {
   EXPECT_GE(shownRed({"/usr/bin/dolphin"}), ENOUGH);
   expectEveryKindShown({"/usr/bin/dolphin"});
 }
+
+// A user's right-click: Nemo opened on a link file without an icon, its
+// context menu opened on it, "Refresh page icon" chosen (found by its label
+// through the accessibility bus), and the page icon appears in the window.
+TEST_F(FileManagers, NemosRefreshActionShowsThePageIcon) {
+  if (!installed("nemo") || !installed("xdotool")) GTEST_SKIP();
+  std::string build = std::filesystem::path(snapGlyphBinary()).parent_path().string();
+  std::filesystem::create_directories(dir / "fresh");
+  writeWebloc(dir / "fresh/page.webloc", RED_PAGE);
+  ProgramOptions options;
+  options.env = env;
+  ProgramResult installed = runProgram({build + "/snapglyph-action", "--install-for-user"}, options);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.err;
+  startScreen();
+  options.env = env;
+  RunningProgram nemo({"/usr/bin/nemo", dir / "fresh"}, options);
+  ProgramOptions bounded = options;
+  bounded.timeoutSeconds = 60;
+  ASSERT_EQ(runProgram({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--class", "nemo"},
+                       bounded)
+                .exitStatus,
+            0);
+  EXPECT_EQ(colourPixels().red, 0) << "the file had an icon already";
+  // No window manager: the keys go to the window under the pointer.
+  ASSERT_EQ(runProgram({"/usr/bin/xdotool", "mousemove", "400", "300", "key", "ctrl+a", "shift+F10"},
+                       bounded)
+                .exitStatus,
+            0);
+  ProgramResult chosen = runProgram({SNAPGLYPH_SOURCE_DIR "/tests/e2e/choose_menu_item.py", "nemo",
+                                     "Refresh page icon", "30"},
+                                    bounded);
+  ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
+  int red = 0;
+  eventually(
+      [&] {
+        red = colourPixels().red;
+        return red >= ONE_ICON;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(500));
+  EXPECT_GE(red, ONE_ICON);
+}
