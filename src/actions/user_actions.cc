@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "actions/action_files.h"
 #include "base/path.h"
@@ -26,18 +25,10 @@ std::vector<ActionFile> filesFor(const std::string& program) {
 // Whether a data folder of the system's (XDG_DATA_DIRS) has the file: the
 // package installed it, and a copy of the user's would show every action twice.
 bool installedForTheSystem(const std::string& relativePath) {
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (true) {
-    size_t end = list.find(':', start);
-    std::string dir =
-        list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && platform::fileExistsAtPath(base::appendingPathComponent(dir, relativePath)))
-      return true;
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
+  for (const std::string& folder :
+       base::xdgSystemFolders("XDG_DATA_DIRS", platform::SYSTEM_DATA_FOLDERS))
+    if (platform::fileExistsAtPath(base::appendingPathComponent(folder, relativePath))) return true;
+  return false;
 }
 
 std::string userDataFolder() {

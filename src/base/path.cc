@@ -19,6 +19,20 @@ std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
   return appendingPathComponent(homeFolder(), fallbackUnderHome);
 }
 
+std::vector<std::string> xdgSystemFolders(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  std::string list = value && *value ? value : fallback;
+  std::vector<std::string> folders;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start && list[start] == '/') folders.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
 static std::string expandTilde(const std::string& path) {
   if (path.empty() || path[0] != '~') return path;
   size_t slash = path.find('/');

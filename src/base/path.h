@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace base {
 
@@ -13,6 +14,11 @@ std::string homeFolder();
 // absolute path, else fallbackUnderHome inside the home folder
 // (xdgFolder("XDG_DATA_HOME", ".local/share")).
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome);
+
+// The system's folders of the XDG base directories, in order: the
+// colon-separated list in the variable, else fallback
+// (xdgSystemFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")).
+std::vector<std::string> xdgSystemFolders(const char* variable, const char* fallback);
 
 // Standardises a path: a leading "~" or "~user" is expanded; repeated
 // separators, "." components and a trailing separator are removed; ".." is

@@ -43,3 +43,26 @@ TEST(Path, Components) {
   EXPECT_EQ(base::appendingPathComponent("/a", "b"), "/a/b");
   EXPECT_EQ(base::appendingPathComponent("/", "b"), "/b");
 }
+
+TEST(Path, SystemFoldersOfTheBaseDirectories) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    std::vector<std::string> folders;
+  } cases[] = {
+      {nullptr, {"/usr/local/share", "/usr/share"}},
+      {"", {"/usr/local/share", "/usr/share"}},
+      {"/a:/b/c", {"/a", "/b/c"}},
+      // Empty and relative entries are no folders of the system's.
+      {"::/a:relative:/b:", {"/a", "/b"}},
+  };
+  for (const Case& c : cases) {
+    if (c.value)
+      ::setenv("SNAPGLYPH_TEST_DIRS", c.value, 1);
+    else
+      ::unsetenv("SNAPGLYPH_TEST_DIRS");
+    EXPECT_EQ(base::xdgSystemFolders("SNAPGLYPH_TEST_DIRS", "/usr/local/share:/usr/share"),
+              c.folders)
+        << (c.value ? c.value : "(unset)");
+  }
+  ::unsetenv("SNAPGLYPH_TEST_DIRS");
+}

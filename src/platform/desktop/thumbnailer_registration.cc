@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "base/path.h"
 #include "platform/system/file_system.h"
@@ -16,12 +14,9 @@ namespace platform {
 namespace {
 
 bool systemWideEntryExists() {
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-  std::istringstream in(list);
-  for (std::string folder; std::getline(in, folder, ':');)
-    if (!folder.empty() && fileExistsAtPath(base::appendingPathComponent(
-                               folder, "thumbnailers/snapglyph.thumbnailer")))
+  for (const std::string& folder : base::xdgSystemFolders("XDG_DATA_DIRS", SYSTEM_DATA_FOLDERS))
+    if (fileExistsAtPath(
+            base::appendingPathComponent(folder, "thumbnailers/snapglyph.thumbnailer")))
       return true;
   return false;
 }

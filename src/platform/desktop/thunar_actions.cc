@@ -3,7 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "base/path.h"
@@ -151,17 +150,9 @@ std::string userThunarActionsFile() {
 }
 
 std::string systemThunarActionsFile() {
-  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-  std::string list = dirs && *dirs ? dirs : "/etc/xdg";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    std::string dir =
-        list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string file = base::appendingPathComponent(dir, "Thunar/uca.xml");
-    if (!dir.empty() && fileExistsAtPath(file)) return file;
-    if (end == std::string::npos) break;
-    start = end + 1;
+  for (const std::string& folder : base::xdgSystemFolders("XDG_CONFIG_DIRS", "/etc/xdg")) {
+    std::string file = base::appendingPathComponent(folder, "Thunar/uca.xml");
+    if (fileExistsAtPath(file)) return file;
   }
   return {};
 }
