@@ -1,5 +1,7 @@
 #include "actions/run_tally.h"
 
+#include <set>
+
 #include "base/path.h"
 
 namespace actions {
@@ -50,8 +52,10 @@ void RunTally::add(const RunTally& other) {
 
 RunTally tallyOfRun(std::string_view out, std::string_view err, int exitStatus) {
   RunTally tally;
+  // A file's icon set again (its site icon came late) is one icon.
+  std::set<std::string_view> set;
   for (std::string_view line : linesOf(out)) {
-    if (startsWith(line, " -> done: ")) ++tally.iconsSet;
+    if (startsWith(line, " -> done: ") && set.insert(line).second) ++tally.iconsSet;
     if (startsWith(line, "File already has a custom icon: ")) ++tally.skipped;
   }
   std::vector<std::string_view> lines = linesOf(err);

@@ -91,6 +91,10 @@ void WeblocIconifier::webViewDidReceiveIcon(platform::WebView&, const platform::
   if (!loadFavicon_) return;
   VerbosePrintf(" -> got a favicon.\n");
   setFavicon(&icon);
+  if (storesInFlight_ > 0) {
+    composeAgain_ = true;
+    return;
+  }
   doneLoading();
 }
 
@@ -104,9 +108,10 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
 
 bool WeblocIconifier::webViewMayClose(platform::WebView&) {
   // The page stays open while a delayed capture or a capture is still to
-  // come; a composition on its way no longer needs it.
+  // come, or its site icon, which the icon set lacks; a composition on its
+  // way no longer needs it.
   return (doneIconizing_ || storesInFlight_ > 0) && !delayTimer_.pending() &&
-         capturesInFlight_ == 0;
+         capturesInFlight_ == 0 && !composeAgain_ && !waitsForLateFavicon();
 }
 
 void WeblocIconifier::webViewDidClose(platform::WebView&) {

@@ -29,9 +29,12 @@ class WeblocIconifier : public platform::WebViewDelegate {
   // Whether an icon was set (for the run's summary).
   bool iconSet() const { return iconSet_; }
   // Whether a composition this worker started is still on its way (its
-  // capture has not arrived yet, or its icon is to be stored again); the
-  // run waits for it.
-  bool compositionPending() const { return capturesInFlight_ > 0 || storesInFlight_ > 0; }
+  // capture has not arrived yet, or its icon is to be stored again), or its
+  // page, whose icon was set without the site icon, still looks for it (it
+  // is composed again when that comes); the run waits for it.
+  bool compositionPending() const {
+    return capturesInFlight_ > 0 || storesInFlight_ > 0 || waitsForLateFavicon();
+  }
 
   // Reads the URL and requests the page; returns at once.
   void startLoadingWithFavicon(bool loadFavicon);
@@ -50,6 +53,13 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void webViewDidClose(platform::WebView&) override;
 
  private:
+  // The page settled without its site icon and still looks for it, for an
+  // icon that is set or on its way.
+  bool waitsForLateFavicon() const {
+    return webView_ && webView_->iconPending() &&
+           (iconSet_ || storesInFlight_ > 0 || capturesInFlight_ > 0);
+  }
+
   void setWeblocURL(const std::optional<std::string>& url) { weblocURL_ = url; }
   void setFavicon(const platform::Image* icon);
   void setSelfAsDone();
@@ -80,6 +90,9 @@ class WeblocIconifier : public platform::WebViewDelegate {
   bool iconSet_ = false;
   bool doneLoadingPage_ = false;
   bool loadFavicon_ = false;
+  // A favicon came while an icon was being stored: it is composed again
+  // once that is done, so the icon with the favicon is the one that stays.
+  bool composeAgain_ = false;
   std::optional<platform::FileReference> fileAliasHandle_;
   platform::Timer delayTimer_, storeRetryTimer_;
   int capturesInFlight_ = 0;  // captures still to come

@@ -134,6 +134,10 @@ void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bo
     if (!composition->thumbnailProblem.empty())
       VerbosePrintf(" -> thumbnails not written: %@\n", composition->thumbnailProblem);
     setSelfAsDone();
+    if (composeAgain_ && storesInFlight_ == 0) {
+      composeAgain_ = false;
+      doneLoading();
+    }
     return;
   }
   if (!again && platform::iconStoreErrorIsTransient(error)) {

@@ -330,3 +330,37 @@ TEST_F(PageIcons, APageThatHangsWhenLeftDoesNotHoldUpTheNext) {
     EXPECT_TRUE(colourNear(icon->pixelAt(200, 200), colour)) << name;
   }
 }
+
+// A site icon that answers late holds up neither another page (the loading
+// slot goes when the page has loaded) nor its own icon, which is set
+// without it at first and again with it when it comes.
+TEST_F(PageIcons, ASlowIconHostCostsOnlyItsOwnPagesWait) {
+  server.routes().Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
+    requested = true;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPng(64, 64, 0, 0, 255), "image/png");
+  });
+  serve("/slow", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/slow.png\">"));
+  serve("/plain", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string slow = dir / "a-slow.webloc", plain = dir / "b-plain.webloc";
+  writeWebloc(slow, server.url("/slow"));
+  writeWebloc(plain, server.url("/plain"));
+  // One browser loading one page at a time: the plain page gets the slot
+  // only once the slow one has given it up.
+  RunningProgram run(snapGlyphCommand({"-v", dir.path()}),
+                     options({{"SNAPGLYPH_BROWSERS", "1"}, {"SNAPGLYPH_MAX_PAGES", "1"}}));
+  // The slow page's icon is set while its site icon is still held.
+  ASSERT_TRUE(
+      eventually([&] { return customIconByGio(slow).has_value(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(requested && !release) << "the icon was not held";
+  expectPageAndFavicon(*customIconByGio(slow), PAGE_GREEN, std::nullopt);
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(countOf(r.out, " -> got a favicon."), 1) << r.out;
+  // Set again with the site icon once it came.
+  expectPageAndFavicon(*customIconByGio(slow), PAGE_GREEN, ICON_BLUE);
+  expectPageAndFavicon(*customIconByGio(plain), PAGE_GREEN, std::nullopt);
+}

@@ -69,6 +69,14 @@ TEST(ActionResults, RunsAreReadBackFromWhatTheyPrinted) {
        0,
        {{"", "snapGlyph ended with status 128"}},
        "0 page icons set, 1 failed"},
+      {"an icon set again with its late site icon counts once",
+       " -> done: /l/a.webloc\n -> got a favicon.\n -> done: /l/a.webloc\n",
+       "",
+       0,
+       1,
+       0,
+       {},
+       "1 page icon set"},
       {"nothing to do", "", "", 0, 0, 0, {}, "No link files found"},
   };
   for (const Case& c : cases) {

@@ -441,3 +441,29 @@ TEST(Page, LateContentIsWaitedForAWhile) {
   ASSERT_TRUE(t.capture.image);
   EXPECT_TRUE(platform::isNearlyOneColour(*t.capture.image));
 }
+
+// A site icon slower than the page: the loading slot goes as soon as the
+// page has loaded, the finish comes a moment later without the icon, and
+// the icon follows on its own, the page kept open for it meanwhile.
+TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
+  PageUnderTest t(/*wantsIcon=*/true);
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  PageUnderTest::loadDocument(t.host, 1);
+  EXPECT_EQ(t.scheduler.loadsFinished, 1);
+  EXPECT_TRUE(t.delegate.heard.empty());
+  ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
+  EXPECT_EQ(t.delegate.heard, Heard{"finish"});
+  EXPECT_TRUE(t.view.iconPending());
+
+  // The page names a data: icon.
+  std::string png = solidPng(16, 16, 0, 0, 255);
+  std::string href = "data:image/png;base64," + *base64Encoding(ByteBuffer(png.begin(), png.end()));
+  t.host.answer("DOM.getDocument", {{"root", {{"nodeId", 1}, {"documentURL", "http://a.test/"}}}});
+  t.host.answer("DOM.querySelectorAll", {{"nodeIds", {7}}});
+  t.host.answer("DOM.getAttributes", {{"attributes", {"rel", "icon", "href", href}}});
+  ASSERT_TRUE(t.waitFor([&] { return t.delegate.heard.size() == 2; }));
+  EXPECT_EQ(t.delegate.heard.back(), "icon");
+  EXPECT_FALSE(t.view.iconPending());
+  EXPECT_EQ(t.scheduler.loadsFinished, 1);
+}

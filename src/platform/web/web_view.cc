@@ -43,6 +43,10 @@ void WebView::setMainFrameURL(const std::string& url) {
 bool WebView::isLoading() const {
   return page_->isLoading();
 }
+
+bool WebView::iconPending() const {
+  return page_->iconPending();
+}
 void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
   page_->capture(std::move(done));
 }

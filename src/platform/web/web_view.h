@@ -103,6 +103,9 @@ class WebView {
 
   // True while the page or any of its frames is still loading.
   bool isLoading() const;
+  // True while the page, loaded and told finished, still looks for its site
+  // icon: webViewDidReceiveIcon may follow, and the view stays open for it.
+  bool iconPending() const;
 
   // Renders what the view currently shows into an image; the callback runs
   // from the main loop, with absent and the reason when the page cannot be

@@ -33,9 +33,18 @@ void LoadWatcher::framesStopped(const IconLookup& lookup, NetworkQuiet* network)
 }
 
 void LoadWatcher::iconArrived(SharedImage icon) {
-  if (!settling_ || !iconPending_) return;
+  if (!iconPending_) return;
+  if (settled_) {
+    // Late: told on its own. The loader stays until the attempt ends (this
+    // call comes from it).
+    iconPending_ = false;
+    events_.lateIcon(std::move(icon));
+    return;
+  }
+  if (!settling_) return;
   icon_ = std::move(icon);
   iconPending_ = false;
+  iconGrace_.cancel();
   settleWhenDone();
 }
 
@@ -48,7 +57,17 @@ void LoadWatcher::quietReached() {
 }
 
 void LoadWatcher::settleWhenDone() {
-  if (settling_ && !iconPending_ && !quietPending_) finish();
+  if (!settling_ || quietPending_) return;
+  if (!loadedTold_) {
+    loadedTold_ = true;
+    events_.loaded();
+  }
+  if (!iconPending_) {
+    finish();
+    return;
+  }
+  if (!iconGrace_.pending())
+    iconGrace_ = Timer(ICON_GRACE_SECONDS, life_.guard([this] { finish(); }));
 }
 
 void LoadWatcher::navigationBegan() {
@@ -56,19 +75,28 @@ void LoadWatcher::navigationBegan() {
   settling_ = iconPending_ = quietPending_ = false;
   favicon_.reset();
   lateContent_.cancel();
+  iconGrace_.cancel();
   if (network_) network_->cancel();
 }
 
 void LoadWatcher::failed(bool keepDeadline) {
   failed_ = true;
   navigationBegan();
+  dropLateIcon();
   if (!keepDeadline) deadline_.cancel();
 }
 
 void LoadWatcher::stop() {
   life_.renew();
   navigationBegan();
+  dropLateIcon();
   deadline_.cancel();
+}
+
+void LoadWatcher::dropLateIcon() {
+  if (!settled_) return;
+  iconPending_ = false;
+  favicon_.reset();
 }
 
 double LoadWatcher::lateContentSecondsLeft() const {
@@ -82,6 +110,7 @@ void LoadWatcher::finish() {
   settled_ = true;
   deadline_.cancel();
   lateContent_.cancel();
+  iconGrace_.cancel();
   if (network_) network_->cancel();
   // Last: the page may close meanwhile.
   events_.settled(std::move(icon_));

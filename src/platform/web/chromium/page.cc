@@ -88,7 +88,7 @@ void WebView::Page::checkSettled() {
 }
 
 void WebView::Page::onSettled(chromium::SharedImage icon) {
-  engine_.loadFinished(this);
+  if (!attempt_->load.toldLoaded()) engine_.loadFinished(this);
   if (!finishDelivered_) {
     finishDelivered_ = true;
     if (icon && frameDelegate_) frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
@@ -97,6 +97,18 @@ void WebView::Page::onSettled(chromium::SharedImage icon) {
   }
   sendCaptures();
   afterCallback();
+}
+
+// A site icon that came after the page had settled (and was most likely
+// composed without it).
+void WebView::Page::onLateIcon(chromium::SharedImage icon) {
+  if (icon && frameDelegate_ && phase_ == Phase::Open)
+    frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
+  afterCallback();
+}
+
+bool WebView::Page::iconPending() const {
+  return phase_ == Phase::Open && attempt_ && attempt_->load.iconPending();
 }
 
 // ---- failures ----------------------------------------------------------------

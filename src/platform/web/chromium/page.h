@@ -39,6 +39,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void setCapturePixels(int side) { capturePixels_ = side; }
   void load(const std::string& url);
   bool isLoading() const;
+  bool iconPending() const;
   void capture(CaptureHandler done);
 
   // chromium::EnginePage
@@ -85,6 +86,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // Loading.
   void checkSettled();
   void onSettled(chromium::SharedImage icon);
+  void onLateIcon(chromium::SharedImage icon);
 
   // Failures.
   void reportFailure(const base::ErrorValue& error, bool provisional, const WebFrame& frame);

@@ -19,7 +19,9 @@ void WebView::Page::open(chromium::SessionHost& browser) {
   attempt_ = std::make_unique<Attempt>(
       browser, engine_.pageBounds().loadSeconds,
       chromium::LoadWatcher::Events{[this](chromium::SharedImage icon) { onSettled(icon); },
-                                    [this] { onTimedOut(); }});
+                                    [this] { onTimedOut(); },
+                                    [this] { engine_.loadFinished(this); },
+                                    [this](chromium::SharedImage icon) { onLateIcon(icon); }});
   // A link comes from outside: its page sees a browser as fresh as a new
   // private window, and nothing it leaves (storage, cookies, credentials,
   // service workers, caches, permissions, window.name, history) reaches
