@@ -62,7 +62,7 @@ std::vector<platform::ThunarAction> thunarActions(const std::string& program) {
     entry.command = thunarCommand(action, program);
     entry.description = action.comment;
     if (action.onFolders) {
-      entry.patterns = "*";
+      entry.patterns.assign(1, '*');
       entry.directories = true;
     } else {
       // Thunar matches the patterns as they are written: the common cases of .url.

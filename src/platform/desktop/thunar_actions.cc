@@ -126,7 +126,7 @@ std::optional<std::string> mergedThunarActions(std::string_view existing,
     base::setReason(reason, "it has no end (</actions>)");
     return std::nullopt;
   }
-  if (closing > 0 && out[closing - 1] != '\n' && !added.empty()) out.insert(closing++, "\n");
+  if (closing > 0 && out[closing - 1] != '\n' && !added.empty()) out.insert(closing++, 1, '\n');
   std::string ours;
   for (const ThunarAction& action : added) ours += actionText(action);
   out.insert(closing, ours);
