@@ -35,10 +35,13 @@ void LoadWatcher::framesStopped(const IconLookup& lookup, NetworkQuiet* network)
 void LoadWatcher::iconArrived(SharedImage icon) {
   if (!iconPending_) return;
   if (settled_) {
-    // Late: told on its own. The loader stays until the attempt ends (this
-    // call comes from it).
-    iconPending_ = false;
-    events_.lateIcon(std::move(icon));
+    // Late: told on its own, from the main loop, since the page may close
+    // on it and this call comes from the loader; pending until told.
+    deferCall(life_.guard([this, icon = std::move(icon)] {
+      if (!iconPending_) return;
+      iconPending_ = false;
+      events_.lateIcon(icon);
+    }));
     return;
   }
   if (!settling_) return;
