@@ -21,6 +21,10 @@ bool isTerminalControl(char32_t c);
 // cut-off sequence).
 bool isValidUtf8(std::string_view text);
 
+// Text with &, <, > and " written as entities, for XML and the markup of
+// desktop notifications: a name holding "<b>" shows as that name.
+std::string xmlEscaped(std::string_view text);
+
 // The text with every such character (and every byte that is not UTF-8)
 // escaped. keepLines keeps line feeds and tabs as they are, for a block of
 // several lines (a program's output).

@@ -2,25 +2,11 @@
 
 #include <gio/gio.h>
 
+#include "base/printable_text.h"
 #include "base/reason.h"
 #include "platform/system/glib_handles.h"
 
 namespace platform {
-
-std::string noticeMarkupEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 bool showNotice(const Notice& notice, std::string* reason) {
   GErrorOwner error;
@@ -33,7 +19,7 @@ bool showNotice(const Notice& notice, std::string* reason) {
   auto valid = [](const std::string& text) {
     return takeGString(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
   };
-  std::string summary = valid(notice.summary), body = valid(noticeMarkupEscaped(notice.body));
+  std::string summary = valid(notice.summary), body = valid(base::xmlEscaped(notice.body));
   std::string icon = valid(notice.icon);
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", "snapGlyph", 0u, icon.c_str(),
                                        summary.c_str(), body.c_str(), nullptr, nullptr, -1);

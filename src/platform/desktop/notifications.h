@@ -18,8 +18,4 @@ struct Notice {
 // not answer within a few seconds.
 bool showNotice(const Notice& notice, std::string* reason);
 
-// Text with &, < and > written as entities: a body that holds a file name
-// with "<b>" in it shows that name, not bold text.
-std::string noticeMarkupEscaped(const std::string& text);
-
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/path.h"
+#include "base/printable_text.h"
 #include "base/reason.h"
 #include "platform/rich_text/xml_doc.h"
 #include "platform/system/file_system.h"
@@ -42,39 +43,16 @@ std::optional<std::vector<std::string>> actionIds(const std::string& text) {
   return ids;
 }
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // An action as Thunar writes one.
 std::string actionText(const ThunarAction& action) {
   auto element = [](const char* name, const std::string& text) {
-    return std::string("\t<") + name + ">" + escaped(text) + "</" + name + ">\n";
+    return std::string("\t<") + name + ">" + base::xmlEscaped(text) + "</" + name + ">\n";
   };
   std::string text = "<action>\n" + element("icon", action.icon);
   for (const auto& [language, name] : action.names)
-    text += language.empty()
-                ? element("name", name)
-                : "\t<name xml:lang=\"" + escaped(language) + "\">" + escaped(name) + "</name>\n";
+    text += language.empty() ? element("name", name)
+                             : "\t<name xml:lang=\"" + base::xmlEscaped(language) + "\">" +
+                                   base::xmlEscaped(name) + "</name>\n";
   text += element("submenu", "") + element("unique-id", action.uniqueId) +
           element("command", action.command) + element("description", action.description) +
           element("range", "") + element("patterns", action.patterns);
@@ -114,8 +92,9 @@ std::optional<std::string> mergedThunarActions(std::string_view existing,
     if (end < text.size() && text[end] == '\n') ++end;
     std::string block = text.substr(start, end - start);
     size_t id = block.find("<unique-id>");
-    bool ourAction = id != std::string::npos &&
-                     hasPrefix(block.substr(id + std::strlen("<unique-id>")), escaped(idPrefix));
+    bool ourAction =
+        id != std::string::npos &&
+        hasPrefix(block.substr(id + std::strlen("<unique-id>")), base::xmlEscaped(idPrefix));
     out += text.substr(at, start - at);
     if (!ourAction) out += block;
     at = end;
