@@ -4,7 +4,9 @@
 // proportional set size (PSS) and, for comparison, the summed resident size.
 //   Usage: bench_measure <command> [args...]
 // Prints one line: wall_s=... cpu_s=... peak_pss_mb=... peak_rss_sum_mb=... status=...
-// sampling_cpu_s=... (what the sampling itself cost).
+// sampling_cpu_s=... (what the sampling itself cost) tree_cpu_s=... (the CPU
+// time of every process seen in the tree, read from /proc as it ran: up to
+// one sample period of each process's end is missed).
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +65,29 @@ struct TreeMemory {
   long rssKb = 0, pssKb = 0;
 };
 
+// CPU time (user + system, clock ticks) of every process seen in the tree,
+// as last read: summed at the end, it counts processes whose parents never
+// waited for them, which RUSAGE_CHILDREN may not (the browsers' helpers).
+std::map<pid_t, long> cpuTicksSeen;
+
+void readCpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return;
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // state is field 3; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  long& seen = cpuTicksSeen[pid];
+  seen = std::max(seen, utime + stime);
+}
+
 // The tree's summed resident size (cheap: statm), and its PSS (costly:
 // smaps_rollup walks each process's page tables, about 1 ms for a browser
 // process) only when the resident size has grown or is near its peak,
@@ -73,6 +99,7 @@ TreeMemory treeMemory(pid_t root, long peakRssKb) {
   long pageKb = sysconf(_SC_PAGESIZE) / 1024;
   TreeMemory total;
   for (pid_t pid : members) {
+    readCpuTicks(pid);
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     long size = 0, resident = 0;
     if (statm >> size >> resident) total.rssKb += resident * pageKb;
@@ -129,10 +156,13 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &own);
   double sampling = own.ru_utime.tv_sec + own.ru_utime.tv_usec / 1e6 + own.ru_stime.tv_sec +
                     own.ru_stime.tv_usec / 1e6;
+  long ticks = 0;
+  for (const auto& [pid, seen] : cpuTicksSeen) ticks += seen;
+  double treeCpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
   printf(
       "wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d "
-      "sampling_cpu_s=%.2f\n",
+      "sampling_cpu_s=%.2f tree_cpu_s=%.2f\n",
       wall, cpu, peak.pssKb / 1024.0, peak.rssKb / 1024.0,
-      WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling);
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling, treeCpu);
   return 0;
 }
