@@ -57,11 +57,18 @@ void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
 
 }  // namespace
 
+size_t browserPoolSizeFor(unsigned cores, uint64_t availableMemory) {
+  auto hasMemory = [availableMemory](uint64_t gib) {
+    return availableMemory == 0 || availableMemory >= (gib << 30);
+  };
+  if (cores >= 12 && hasMemory(6)) return 3;
+  if (cores >= 8 && hasMemory(4)) return 2;
+  return 1;
+}
+
 size_t browserPoolSize() {
-  unsigned cores = usableCores();
-  uint64_t memory = availableMemory();
-  size_t fallback = cores >= 8 && (memory == 0 || memory >= (4ull << 30)) ? 2 : 1;
-  return base::countFromEnvironment("SNAPGLYPH_BROWSERS", fallback, 8);
+  return base::countFromEnvironment("SNAPGLYPH_BROWSERS",
+                                    browserPoolSizeFor(usableCores(), availableMemory()), 8);
 }
 
 WebEngine& WebEngine::instance() {

@@ -10,6 +10,7 @@
 // try; the other browsers go on. The run's favicon cache lives here too.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -86,8 +87,13 @@ class WebEngine : public PageScheduler {
   std::function<void(const std::string&)> noteHandler_;
 };
 
-// Browsers of the pool: SNAPGLYPH_BROWSERS, else 2 on a machine with at
-// least 8 cores and 4 GB of memory free, 1 otherwise.
+// Browsers of the pool: SNAPGLYPH_BROWSERS, else browserPoolSizeFor the
+// cores this process may use and the memory available.
 size_t browserPoolSize();
+// 3 from 12 cores with 6 GiB available, 2 from 8 cores with 4 GiB, else 1
+// (memory 0: unknown, not a bound). Measured on 100 real pages (bench/README,
+// "Browsers by cores"): a browser's main thread bounds it at 2 from 12
+// cores, 1 is best up to 4, and a browser more costs some 50 MB.
+size_t browserPoolSizeFor(unsigned cores, uint64_t availableMemory);
 
 }  // namespace platform::chromium
