@@ -19,10 +19,12 @@ namespace platform::chromium {
 
 namespace {
 
-// Pages loading at once, over all browsers. Eight gave the best time for 100
-// pages within the memory budget (bench/README.md); SNAPGLYPH_MAX_PAGES
-// overrides.
+// Pages loading at once, over all browsers of the run's own pool: eight, or
+// four a browser where there are more than two (three browsers: 1000 pages
+// of distinct hosts 16.3 s with 12 against 18.0 s with 8, at 130 MB more;
+// real pages alike; bench/README.md). SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
+constexpr size_t PAGES_PER_BROWSER = 4;
 // Pages open at once (loading, or loaded and waiting for a delay or capture),
 // per page allowed to load. Pages that wait for a -d delay hold their slot for
 // that long; a low bound serialises such runs by batches (100 files with
@@ -82,7 +84,9 @@ WebEngine::WebEngine() {
   std::vector<std::string> remote = remoteBrowserAddresses();
   size_t browsers = remote.empty() ? browserPoolSize() : remote.size();
   size_t share = remote.empty() ? browsers : 1;
-  size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", DEFAULT_MAX_PAGES, 1024);
+  size_t pages = remote.empty() ? std::max(DEFAULT_MAX_PAGES, PAGES_PER_BROWSER * browsers)
+                                : DEFAULT_MAX_PAGES;
+  size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", pages, 1024);
   maxPages_ = std::max<size_t>(1, (total + share - 1) / share);
   maxOpenPages_ = base::countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
                                              OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
