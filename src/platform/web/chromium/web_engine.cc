@@ -25,12 +25,15 @@ namespace {
 // real pages alike; bench/README.md). SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 constexpr size_t PAGES_PER_BROWSER = 4;
-// Pages open at once (loading, or loaded and waiting for a delay or capture),
-// per page allowed to load. Pages that wait for a -d delay hold their slot for
-// that long; a low bound serialises such runs by batches (100 files with
-// -d 3: 20 s with 32 open pages, 10.7 s unbounded), a high one costs about
-// 12 MB per open page (bench/README.md). SNAPGLYPH_MAX_OPEN_PAGES overrides.
+// Pages open at once (loading, or loaded and waiting for a delay, a capture
+// or a late site icon): eight per page allowed to load, at most
+// MAX_DEFAULT_OPEN_PAGES. Pages that wait for a -d delay stay open that long;
+// a low bound serialises such runs by batches, a high one costs about 25 MB
+// per open page: 100 real pages with -d 3 took 6.7 s at 2.0 GB with 96 open,
+// 10.5 s at 1.0 GB with 36, 13.3 s at 0.9 GB with 32 (bench/README.md).
+// SNAPGLYPH_MAX_OPEN_PAGES overrides.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
+constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
 // New browsers started in one run after the first ones, before the engine
 // gives up.
 constexpr int MAX_RESTARTS = 16;
@@ -88,8 +91,9 @@ WebEngine::WebEngine() {
                                 : DEFAULT_MAX_PAGES;
   size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", pages, 1024);
   maxPages_ = std::max<size_t>(1, (total + share - 1) / share);
-  maxOpenPages_ = base::countFromEnvironment("SNAPGLYPH_MAX_OPEN_PAGES",
-                                             OPEN_PAGES_PER_LOADING_PAGE * total, 8192) /
+  maxOpenPages_ = base::countFromEnvironment(
+                      "SNAPGLYPH_MAX_OPEN_PAGES",
+                      std::min(OPEN_PAGES_PER_LOADING_PAGE * total, MAX_DEFAULT_OPEN_PAGES), 8192) /
                   share;
   maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
   // How long one page may take to open, load and settle before it counts as
