@@ -22,15 +22,6 @@ std::vector<ActionFile> filesFor(const std::string& program) {
   return files;
 }
 
-// Whether a data folder of the system's (XDG_DATA_DIRS) has the file: the
-// package installed it, and a copy of the user's would show every action twice.
-bool installedForTheSystem(const std::string& relativePath) {
-  for (const std::string& folder :
-       base::xdgSystemFolders("XDG_DATA_DIRS", platform::SYSTEM_DATA_FOLDERS))
-    if (platform::fileExistsAtPath(base::appendingPathComponent(folder, relativePath))) return true;
-  return false;
-}
-
 std::string userDataFolder() {
   return base::xdgFolder("XDG_DATA_HOME", ".local/share");
 }
@@ -97,7 +88,8 @@ std::string installForUser(const std::string& program) {
   done += problem.empty() ? "Thunar: " + platform::userThunarActionsFile() + "\n"
                           : "Thunar: not done: " + problem + "\n";
   for (const ActionFile& file : filesFor(program)) {
-    if (installedForTheSystem(file.relativePath)) continue;
+    // The package's copy is there: a user's copy would show each action twice.
+    if (platform::systemDataFolderHas(file.relativePath)) continue;
     std::string path = base::appendingPathComponent(userDataFolder(), file.relativePath);
     std::string reason;
     bool written =

@@ -14,11 +14,7 @@ namespace platform {
 namespace {
 
 bool systemWideEntryExists() {
-  for (const std::string& folder : base::xdgSystemFolders("XDG_DATA_DIRS", SYSTEM_DATA_FOLDERS))
-    if (fileExistsAtPath(
-            base::appendingPathComponent(folder, "thumbnailers/snapglyph.thumbnailer")))
-      return true;
-  return false;
+  return systemDataFolderHas("thumbnailers/snapglyph.thumbnailer");
 }
 
 // Why the program's path is not the user's own (a folder on the way writable

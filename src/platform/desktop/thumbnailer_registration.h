@@ -29,9 +29,6 @@ std::string registerThumbnailerForUser(const std::string& thumbnailerProgram, bo
 // Removes what registerThumbnailerForUser wrote; returns what it removed.
 std::string unregisterThumbnailerForUser();
 
-// The system's data folders when XDG_DATA_DIRS is not set.
-inline constexpr const char* SYSTEM_DATA_FOLDERS = "/usr/local/share:/usr/share";
-
 // The command that registers the thumbnailer explicitly.
 inline constexpr const char* REGISTER_THUMBNAILER_OPTION = "--register-for-user";
 inline constexpr const char* UNREGISTER_THUMBNAILER_OPTION = "--unregister-for-user";

@@ -167,4 +167,11 @@ bool createFolderWithParents(const std::string& path, bool privateFolders, std::
   return true;
 }
 
+bool systemDataFolderHas(const std::string& relativePath) {
+  for (const std::string& folder :
+       base::xdgSystemFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    if (fileExistsAtPath(base::appendingPathComponent(folder, relativePath))) return true;
+  return false;
+}
+
 }  // namespace platform

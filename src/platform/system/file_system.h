@@ -40,6 +40,11 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 // permission for its owner is refused, also for root, and left untouched.
 bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason);
 
+// Whether a file is at relativePath in one of the system's data folders
+// (XDG_DATA_DIRS, by default /usr/local/share and /usr/share): a package
+// installed it.
+bool systemDataFolderHas(const std::string& relativePath);
+
 // Creates the folder and any missing parents (mode 0700 for new ones when
 // privateFolders, else 0755). True when the folder exists afterwards.
 bool createFolderWithParents(const std::string& path, bool privateFolders, std::string* reason);
