@@ -46,7 +46,15 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     '#ccc', '#ccc-overlay',                                                          // Civic
     '#lanyard_root',                                                                 // Ketch
   ];
-  const words = list => new RegExp('(^|[^\\p{L}])(' + list.join('|') + ')', 'iu');
+  // Built on first need: most pages have no floating element to test, and
+  // building a case-blind Unicode pattern costs about half a millisecond.
+  const words = list => {
+    let pattern = null;
+    return {
+      test: text =>
+        (pattern = pattern || new RegExp('(^|[^\\p{L}])(' + list.join('|') + ')', 'iu')).test(text),
+    };
+  };
   const CONSENT = words([
     'cookie', 'consent', 'gdpr', 'rgpd', 'dsgvo', 'einwilligung', 'zustimmung',
     'consentement', 'consentimiento', 'consenso', 'toestemming', 'zgod[ay]', 'ciasteczk',
@@ -73,9 +81,17 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     ++hidden;
   };
   const styleOf = el => el.ownerDocument.defaultView.getComputedStyle(el);
+  // Whether an element is fixed or sticky, looked up once an element: the
+  // points below meet the same ancestors again and again.
+  const floatingSeen = new Map();
   const isFloating = el => {
-    const position = styleOf(el).position;
-    return position === 'fixed' || position === 'sticky';
+    let floating = floatingSeen.get(el);
+    if (floating === undefined) {
+      const position = styleOf(el).position;
+      floating = position === 'fixed' || position === 'sticky';
+      floatingSeen.set(el, floating);
+    }
+    return floating;
   };
   // The element's text, with that of its open shadow roots and frames of
   // the same origin; at most a few thousand characters.
@@ -114,13 +130,17 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     if (el.shadowRoot) buttons.push(...el.shadowRoot.querySelectorAll(BUTTONS));
     return buttons.some(button => ACCEPT.test(button.innerText || button.value || ''));
   };
-  // The outermost floating element an element lies in, across shadow roots.
+  // The outermost floating element an element lies in, across shadow roots
+  // (once an element).
+  const ancestorSeen = new Map();
   const floatingAncestor = (el, doc) => {
+    if (ancestorSeen.has(el)) return ancestorSeen.get(el);
     let found = null;
     for (let at = el; at && at !== doc.body && at !== doc.documentElement;) {
       if (at.nodeType === 1 && isFloating(at)) found = at;
       at = at.parentElement || (at.getRootNode && at.getRootNode().host) || null;
     }
+    ancestorSeen.set(el, found);
     return found;
   };
   const elementsAt = (root, x, y) => {
