@@ -7,6 +7,9 @@
 // sampling_cpu_s=... (what the sampling itself cost) tree_cpu_s=... (the CPU
 // time of every process seen in the tree, read from /proc as it ran: up to
 // one sample period of each process's end is missed).
+// With BENCH_MEASURE_BY_KIND set, a second line splits tree_cpu_s by kind of
+// process (a browser helper by its --type=, else the program's name) and
+// counts the processes of each kind.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -69,6 +73,29 @@ struct TreeMemory {
 // as last read: summed at the end, it counts processes whose parents never
 // waited for them, which RUSAGE_CHILDREN may not (the browsers' helpers).
 std::map<pid_t, long> cpuTicksSeen;
+std::map<pid_t, std::string> kindOf;
+
+// What a process is: a browser helper by its --type= (renderer, zygote,
+// utility, ...), a browser's main process as "browser", anything else by the
+// name of its program. Chromium rewrites its command line into one
+// space-separated title, so words are split at both.
+std::string processKind(pid_t pid) {
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  std::istringstream words(text);
+  std::string program, word;
+  words >> program;
+  bool browserFlags = false;
+  while (words >> word) {
+    if (word.rfind("--type=", 0) == 0) return word.substr(7);
+    if (word.rfind("--remote-debugging", 0) == 0) browserFlags = true;
+  }
+  if (browserFlags) return "browser";
+  size_t slash = program.rfind('/');
+  return slash == std::string::npos ? program : program.substr(slash + 1);
+}
 
 void readCpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -84,6 +111,9 @@ void readCpuTicks(pid_t pid) {
     if (i == 14) utime = std::atol(field.c_str());
     if (i == 15) stime = std::atol(field.c_str());
   }
+  // Read each time: a child is the measuring program until it has started its own.
+  // (An ended process has no command line left: its last kind stays.)
+  if (std::string kind = processKind(pid); !kind.empty()) kindOf[pid] = kind;
   long& seen = cpuTicksSeen[pid];
   seen = std::max(seen, utime + stime);
 }
@@ -164,5 +194,25 @@ int main(int argc, char** argv) {
       "sampling_cpu_s=%.2f tree_cpu_s=%.2f\n",
       wall, cpu, peak.pssKb / 1024.0, peak.rssKb / 1024.0,
       WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling, treeCpu);
+  if (getenv("BENCH_MEASURE_BY_KIND")) {
+    std::map<std::string, std::pair<long, int>> byKind;
+    for (const auto& [pid, seen] : cpuTicksSeen) {
+      auto& entry = byKind[kindOf[pid]];
+      entry.first += seen;
+      entry.second += 1;
+    }
+    printf("by_kind:");
+    for (const auto& [kind, entry] : byKind)
+      printf(" %s=%.2f/%d", kind.c_str(),
+             static_cast<double>(entry.first) / static_cast<double>(sysconf(_SC_CLK_TCK)),
+             entry.second);
+    printf("\n");
+    // BENCH_MEASURE_KINDS_FILE: every process's kind, "pid kind" a line (to
+    // split a profile of the run by kind).
+    if (const char* path = getenv("BENCH_MEASURE_KINDS_FILE")) {
+      std::ofstream kinds(path);
+      for (const auto& [pid, kind] : kindOf) kinds << pid << ' ' << kind << '\n';
+    }
+  }
   return 0;
 }
