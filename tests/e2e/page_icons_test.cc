@@ -332,35 +332,48 @@ TEST_F(PageIcons, APageThatHangsWhenLeftDoesNotHoldUpTheNext) {
 }
 
 // A site icon that answers late holds up neither another page (the loading
-// slot goes when the page has loaded) nor its own icon, which is set
-// without it at first and again with it when it comes.
+// slot goes when the page has loaded, and a page open only for its icon
+// leaves the bound of open pages to the others) nor its own icon, which is
+// set without it at first and again with it when it comes.
 TEST_F(PageIcons, ASlowIconHostCostsOnlyItsOwnPagesWait) {
-  server.routes().Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
-    requested = true;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPng(64, 64, 0, 0, 255), "image/png");
-  });
-  serve("/slow", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/slow.png\">"));
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  server.routes().Get(R"(/slow\d\.png)",
+                      [this, asked](const httplib::Request&, httplib::Response& res) {
+                        ++*asked;
+                        eventually([&] { return release.load(); }, std::chrono::seconds(60));
+                        res.set_content(solidPng(64, 64, 0, 0, 255), "image/png");
+                      });
+  serve("/slow1", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/slow1.png\">"));
+  serve("/slow2", solidPage("rgb(0,160,0)", "<link rel=\"icon\" href=\"/slow2.png\">"));
   serve("/plain", solidPage("rgb(0,160,0)"));
   server.start();
-  std::string slow = dir / "a-slow.webloc", plain = dir / "b-plain.webloc";
-  writeWebloc(slow, server.url("/slow"));
+  std::vector<std::string> slow = {dir / "slow1.webloc", dir / "slow2.webloc"};
+  std::string plain = dir / "plain.webloc";
+  writeWebloc(slow[0], server.url("/slow1"));
+  writeWebloc(slow[1], server.url("/slow2"));
   writeWebloc(plain, server.url("/plain"));
-  // One browser loading one page at a time: the plain page gets the slot
-  // only once the slow one has given it up.
+  // One browser loading one page at a time, one page open: whatever the
+  // order, a page gets the slot and may open only once the one before
+  // waits for nothing but its icon.
   RunningProgram run(snapGlyphCommand({"-v", dir.path()}),
-                     options({{"SNAPGLYPH_BROWSERS", "1"}, {"SNAPGLYPH_MAX_PAGES", "1"}}));
-  // The slow page's icon is set while its site icon is still held.
-  ASSERT_TRUE(
-      eventually([&] { return customIconByGio(slow).has_value(); }, std::chrono::seconds(60)));
-  EXPECT_TRUE(requested && !release) << "the icon was not held";
-  expectPageAndFavicon(*customIconByGio(slow), PAGE_GREEN, std::nullopt);
+                     options({{"SNAPGLYPH_BROWSERS", "1"},
+                              {"SNAPGLYPH_MAX_PAGES", "1"},
+                              {"SNAPGLYPH_MAX_OPEN_PAGES", "1"}}));
+  // Every icon is set while both site icons are still held.
+  auto allSet = [&] {
+    return customIconByGio(slow[0]) && customIconByGio(slow[1]) && customIconByGio(plain);
+  };
+  ASSERT_TRUE(eventually(allSet, std::chrono::seconds(60)));
+  EXPECT_TRUE(*asked == 2 && !release) << "the icons were not held";
+  for (const std::string& file : slow)
+    expectPageAndFavicon(*customIconByGio(file), PAGE_GREEN, std::nullopt);
   release = true;
   ProgramResult r = run.wait();
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(countOf(r.out, " -> got a favicon."), 1) << r.out;
+  EXPECT_EQ(countOf(r.out, " -> got a favicon."), 2) << r.out;
   // Set again with the site icon once it came.
-  expectPageAndFavicon(*customIconByGio(slow), PAGE_GREEN, ICON_BLUE);
+  for (const std::string& file : slow)
+    expectPageAndFavicon(*customIconByGio(file), PAGE_GREEN, ICON_BLUE);
   expectPageAndFavicon(*customIconByGio(plain), PAGE_GREEN, std::nullopt);
 }

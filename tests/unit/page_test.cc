@@ -39,6 +39,7 @@ class ScriptedScheduler : public platform::chromium::PageScheduler {
       queued.push_back(page);
   }
   void loadFinished(EnginePage*) override { ++loadsFinished; }
+  void waitsOnlyForIcon(EnginePage*, bool only) override { onlyIcon = only; }
   void release(EnginePage*) override { ++released; }
   FaviconCache& faviconCache() override { return cache; }
   PageBounds pageBounds() const override { return bounds; }
@@ -48,6 +49,7 @@ class ScriptedScheduler : public platform::chromium::PageScheduler {
 
   std::deque<EnginePage*> queued;
   int loadsFinished = 0, released = 0;
+  bool onlyIcon = false;  // as last told
   FaviconCache cache;
   PageBounds bounds{60, 20};
   platform::chromium::PageEnvironment environment{"de-DE,de,en", "de-DE", true};
@@ -452,9 +454,20 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   PageUnderTest::loadDocument(t.host, 1);
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
   EXPECT_TRUE(t.delegate.heard.empty());
+  // In its grace the page is open for nothing but its icon: it leaves the
+  // bound of open pages to others.
+  EXPECT_TRUE(t.scheduler.onlyIcon);
   ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
   EXPECT_EQ(t.delegate.heard, Heard{"finish"});
   EXPECT_TRUE(t.view.iconPending());
+  // Finished, it may wait for a delay or a capture: it counts again until
+  // it has been captured.
+  EXPECT_FALSE(t.scheduler.onlyIcon);
+  t.startCapture();
+  t.answerCapture(t.host);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  ASSERT_TRUE(t.capture.image);
+  EXPECT_TRUE(t.scheduler.onlyIcon);
 
   // The page names a data: icon.
   std::string png = solidPng(16, 16, 0, 0, 255);
@@ -465,5 +478,6 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   ASSERT_TRUE(t.waitFor([&] { return t.delegate.heard.size() == 2; }));
   EXPECT_EQ(t.delegate.heard.back(), "icon");
   EXPECT_FALSE(t.view.iconPending());
+  EXPECT_FALSE(t.scheduler.onlyIcon);
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
 }

@@ -52,6 +52,11 @@ class PageScheduler {
   // The page has finished loading (or failed): another may start loading,
   // while this one stays open for its capture.
   virtual void loadFinished(EnginePage* page) = 0;
+  // Whether the loaded page stays open only for its site icon (before its
+  // capture or after it): such pages count against a bound of their own, so
+  // that pages whose icon hosts are slow do not keep the next ones from
+  // opening.
+  virtual void waitsOnlyForIcon(EnginePage* page, bool only) = 0;
   // The page no longer needs its slot (closed, or destroyed).
   virtual void release(EnginePage* page) = 0;
   // The run's site icons.

@@ -69,6 +69,9 @@ class LoadWatcher {
   bool toldLoaded() const { return loadedTold_; }
   // Whether the attempt settled while its icon lookup goes on.
   bool iconPending() const { return settled_ && iconPending_; }
+  // Whether the page has loaded and its icon lookup goes on (before or
+  // after it settled).
+  bool loadedWithIconPending() const { return loadedTold_ && iconPending_ && !failed_; }
   // Whether the attempt settled; it stays so when a later navigation fails.
   bool settled() const { return settled_; }
   bool hasFailed() const { return failed_; }

@@ -66,7 +66,12 @@ void WebView::Page::capture(CaptureHandler done) {
     deferCall(life_.guard([done, error] { done(std::nullopt, error); }));
     return;
   }
-  captures_.add(std::move(done));
+  captures_.add(
+      [this, done = std::move(done)](std::optional<Image> image, const base::ErrorValue& error) {
+        if (attempt_ && image) attempt_->captured = true;
+        done(std::move(image), error);
+      });
+  tellWhetherOnlyIconPending();
   sendCaptures();
 }
 
@@ -241,7 +246,23 @@ bool WebView::Page::waitForLateContent() {
 void WebView::Page::afterCallback() {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed || !captures_.empty()) return;
   WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
-  if (delegate && delegate->webViewMayClose(view_)) close();
+  if (delegate && delegate->webViewMayClose(view_)) {
+    close();
+    return;
+  }
+  tellWhetherOnlyIconPending();
+}
+
+void WebView::Page::tellWhetherOnlyIconPending() {
+  if (phase_ != Phase::Open) return;
+  // Loaded and kept open for nothing but a site icon on its way: in its
+  // grace before the finish, or once captured (not while a capture or a
+  // delay before one is waited for).
+  bool only = attempt_->load.loadedWithIconPending() && captures_.empty() &&
+              (!finishDelivered_ || attempt_->captured);
+  if (only == attempt_->toldOnlyIcon) return;
+  attempt_->toldOnlyIcon = only;
+  engine_.waitsOnlyForIcon(this, only);
 }
 
 void WebView::Page::close() {

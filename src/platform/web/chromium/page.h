@@ -100,6 +100,8 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // asks again; false when it is not waited for.
   bool waitForLateContent();
   void afterCallback();
+  // Tells the engine when the page starts or stops waiting only for its icon.
+  void tellWhetherOnlyIconPending();
   void close();
   base::ErrorValue errorForURL(int code, const std::string& description) const;
   WebFrame mainFrame() const;

@@ -25,6 +25,8 @@ struct WebView::Page::Attempt {
   chromium::DocumentRequests documents;
   chromium::NetworkQuiet network;
   bool lateContentLookedFor = false;  // a capture of a blank view waited for it
+  bool captured = false;              // a capture of this attempt was delivered
+  bool toldOnlyIcon = false;          // the engine was told it waits only for its icon
   Timer lateContent;
   chromium::LoadWatcher load;
   Lifeline life;  // the browser's answers to this attempt

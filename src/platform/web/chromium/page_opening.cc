@@ -20,7 +20,10 @@ void WebView::Page::open(chromium::SessionHost& browser) {
       browser, engine_.pageBounds().loadSeconds,
       chromium::LoadWatcher::Events{[this](chromium::SharedImage icon) { onSettled(icon); },
                                     [this] { onTimedOut(); },
-                                    [this] { engine_.loadFinished(this); },
+                                    [this] {
+                                      engine_.loadFinished(this);
+                                      tellWhetherOnlyIconPending();
+                                    },
                                     [this](chromium::SharedImage icon) { onLateIcon(icon); }});
   // A link comes from outside: its page sees a browser as fresh as a new
   // private window, and nothing it leaves (storage, cookies, credentials,

@@ -25,9 +25,11 @@ namespace {
 // real pages alike; bench/README.md). SNAPGLYPH_MAX_PAGES overrides.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 constexpr size_t PAGES_PER_BROWSER = 4;
-// Pages open at once (loading, or loaded and waiting for a delay, a capture
-// or a late site icon): eight per page allowed to load, at most
-// MAX_DEFAULT_OPEN_PAGES. Pages that wait for a -d delay stay open that long;
+// Pages open at once (loading, or loaded and waiting for a delay or a
+// capture): eight per page allowed to load, at most MAX_DEFAULT_OPEN_PAGES;
+// as many again may stay open after their capture only for a late site icon
+// (40 pages whose icons answer after 3 s: 3.8 s, against 6.7 s when they
+// counted with the others). Pages that wait for a -d delay stay open that long;
 // a low bound serialises such runs by batches, a high one costs about 25 MB
 // per open page: 100 real pages with -d 3 took 6.7 s at 2.0 GB with 96 open,
 // 10.5 s at 1.0 GB with 36, 13.3 s at 0.9 GB with 32 (bench/README.md).
@@ -144,11 +146,21 @@ void WebEngine::loadFinished(EnginePage* page) {
   }
 }
 
+void WebEngine::waitsOnlyForIcon(EnginePage* page, bool only) {
+  Slot* slot = slotOf(page);
+  if (!slot) return;
+  erase(slot->iconOnly, page);
+  if (!only) return;
+  slot->iconOnly.push_back(page);
+  pump();
+}
+
 void WebEngine::release(EnginePage* page) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
   if (Slot* slot = slotOf(page)) {
     erase(slot->open, page);
     erase(slot->loading, page);
+    erase(slot->iconOnly, page);
     if (slot->browser) slot->browser->detach(page);
   }
   pump();
@@ -158,11 +170,16 @@ void WebEngine::pump() {
   if (failed_) return;
   // Pages go to the ready browser with the most room; browsers are started
   // as long as more pages wait than the running ones take.
+  // Pages kept only for a late site icon count against a bound of their
+  // own, as large as that of the others.
+  auto countedOpen = [this](const Slot& slot) {
+    return slot.open.size() - std::min(slot.iconOnly.size(), maxOpenPages_);
+  };
   while (!queue_.empty()) {
     Slot* best = nullptr;
     for (auto& slot : slots_) {
       if (slot->state != State::Ready || slot->loading.size() >= maxPages_ ||
-          slot->open.size() >= maxOpenPages_)
+          countedOpen(*slot) >= maxOpenPages_)
         continue;
       if (!best || slot->loading.size() < best->loading.size()) best = slot.get();
     }
@@ -231,6 +248,7 @@ void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atSt
   std::vector<EnginePage*> lost = slot.open;
   slot.open.clear();
   slot.loading.clear();
+  slot.iconOnly.clear();
   faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
   slot.browser.reset();
   slot.state = State::Stopped;

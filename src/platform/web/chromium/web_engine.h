@@ -30,6 +30,7 @@ class WebEngine : public PageScheduler {
 
   void enqueue(EnginePage* page, bool again = false) override;
   void loadFinished(EnginePage* page) override;
+  void waitsOnlyForIcon(EnginePage* page, bool only) override;
   void release(EnginePage* page) override;
   FaviconCache& faviconCache() override { return faviconCache_; }
   PageBounds pageBounds() const override { return pageBounds_; }
@@ -57,11 +58,12 @@ class WebEngine : public PageScheduler {
   struct Slot {
     std::unique_ptr<Browser> browser;
     State state = State::Stopped;
-    std::vector<EnginePage*> open;     // pages open in the browser
-    std::vector<EnginePage*> loading;  // the open pages still loading
-    bool gaveUp = false;               // could not start while others ran
-    std::string whyNot;                // why it could not start, when it gave up
-    std::string remoteAddress;         // of a browser elsewhere; "" for one of the run's own
+    std::vector<EnginePage*> open;      // pages open in the browser
+    std::vector<EnginePage*> loading;   // the open pages still loading
+    std::vector<EnginePage*> iconOnly;  // the open pages kept only for a late site icon
+    bool gaveUp = false;                // could not start while others ran
+    std::string whyNot;                 // why it could not start, when it gave up
+    std::string remoteAddress;          // of a browser elsewhere; "" for one of the run's own
   };
 
   WebEngine();
