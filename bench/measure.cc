@@ -7,10 +7,11 @@
 // sampling_cpu_s=... (what the sampling itself cost) tree_cpu_s=... (the CPU
 // time of every process seen in the tree, read from /proc as it ran: up to
 // one sample period of each process's end is missed).
-// With BENCH_MEASURE_BY_KIND set, a second line splits tree_cpu_s by kind of
-// process (a browser helper by its --type=, else the program's name) and
-// counts the processes of each kind.
+// With BENCH_MEASURE_BY_KIND set, a line before it ("by_kind: ...") splits
+// tree_cpu_s by kind of process (a browser helper by its --type=, else the
+// program's name) and counts the processes of each kind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,6 +34,22 @@ namespace {
 // Memory is sampled this often.
 constexpr int SAMPLE_MS = 50;
 
+// A /proc file's text, read with read(2): a process that ends while it is
+// read fails the read, which a file stream would throw for. Empty when gone.
+std::string procText(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fd);
+  return text;
+}
+
+std::string procText(pid_t pid, const char* name) {
+  return procText("/proc/" + std::to_string(pid) + "/" + name);
+}
+
 // The processes below root, found through the children lists of its
 // threads (far cheaper than reading every process's stat).
 void addDescendants(pid_t root, std::set<pid_t>& members) {
@@ -43,7 +59,7 @@ void addDescendants(pid_t root, std::set<pid_t>& members) {
   std::vector<pid_t> children;
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream list(tasks + "/" + e->d_name + "/children");
+    std::istringstream list(procText(tasks + "/" + e->d_name + "/children"));
     for (pid_t pid; list >> pid;) children.push_back(pid);
   }
   closedir(dir);
@@ -55,7 +71,7 @@ void addDescendants(pid_t root, std::set<pid_t>& members) {
 // are split between the processes that map them, so the sum is the tree's
 // real footprint.
 long pssKb(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::istringstream rollup(procText(pid, "smaps_rollup"));
   std::string key;
   long value = 0;
   while (rollup >> key) {
@@ -80,8 +96,7 @@ std::map<pid_t, std::string> kindOf;
 // name of its program. Chromium rewrites its command line into one
 // space-separated title, so words are split at both.
 std::string processKind(pid_t pid) {
-  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::string text = procText(pid, "cmdline");
   for (char& c : text)
     if (c == '\0') c = ' ';
   std::istringstream words(text);
@@ -98,7 +113,7 @@ std::string processKind(pid_t pid) {
 }
 
 void readCpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream stat(procText(pid, "stat"));
   std::string line;
   if (!std::getline(stat, line)) return;
   size_t close = line.rfind(')');
@@ -130,7 +145,7 @@ TreeMemory treeMemory(pid_t root, long peakRssKb) {
   TreeMemory total;
   for (pid_t pid : members) {
     readCpuTicks(pid);
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::istringstream statm(procText(pid, "statm"));
     long size = 0, resident = 0;
     if (statm >> size >> resident) total.rssKb += resident * pageKb;
   }
@@ -189,11 +204,6 @@ int main(int argc, char** argv) {
   long ticks = 0;
   for (const auto& [pid, seen] : cpuTicksSeen) ticks += seen;
   double treeCpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  printf(
-      "wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d "
-      "sampling_cpu_s=%.2f tree_cpu_s=%.2f\n",
-      wall, cpu, peak.pssKb / 1024.0, peak.rssKb / 1024.0,
-      WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling, treeCpu);
   if (getenv("BENCH_MEASURE_BY_KIND")) {
     std::map<std::string, std::pair<long, int>> byKind;
     for (const auto& [pid, seen] : cpuTicksSeen) {
@@ -214,5 +224,10 @@ int main(int argc, char** argv) {
       for (const auto& [pid, kind] : kindOf) kinds << pid << ' ' << kind << '\n';
     }
   }
+  printf(
+      "wall_s=%.2f cpu_s=%.2f peak_pss_mb=%.0f peak_rss_sum_mb=%.0f status=%d "
+      "sampling_cpu_s=%.2f tree_cpu_s=%.2f\n",
+      wall, cpu, peak.pssKb / 1024.0, peak.rssKb / 1024.0,
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1, sampling, treeCpu);
   return 0;
 }
