@@ -4,8 +4,9 @@
 // 60-80 ms of its time per page), so past one browser the pages spread over
 // several. Each browser loads at most its share of K pages at once
 // (SNAPGLYPH_MAX_PAGES) and keeps at most 8 times as many open
-// (SNAPGLYPH_MAX_OPEN_PAGES); a loaded page gives its loading slot back while
-// it waits for its capture or delay. When a browser quits during the run a
+// (SNAPGLYPH_MAX_OPEN_PAGES), and as many again that wait only for a late
+// site icon; a loaded page gives its loading slot back while it waits for
+// its capture or delay. When a browser quits during the run a
 // new one takes its place and every page that was open in it gets one more
 // try; the other browsers go on. The run's favicon cache lives here too.
 #pragma once
