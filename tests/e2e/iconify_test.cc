@@ -1,6 +1,7 @@
 // The main job end to end: the real binary, real headless Chromium, pages
 // served on 127.0.0.1, icons stored through the real GIO metadata store of the
 // test command's private session bus.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "iconify/webloc_file.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
 #include "support/iconify_fixture.h"
 #include "support/private_bus.h"
 
@@ -492,4 +494,43 @@ TEST_F(Iconify, TheMetadataDaemonKilledMidRunCostsNoIcon) {
   EXPECT_EQ(r.err.find(" -> FAIL"), std::string::npos) << r.err;
   EXPECT_EQ(countOf(r.out, " -> done: "), files);
   for (const std::string& path : paths) EXPECT_NE(customIconUriByGio(path), "") << path;
+}
+
+// A file manager that has listed the folder sees the new icon: the file's
+// watchers hear that its attributes changed (a change of metadata alone
+// reaches none of them), and its content and modification time stay.
+TEST_F(Iconify, FoldersWatchersHearOfTheNewIcon) {
+  serve("/", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, server.url("/"));
+  std::string before = readTextFile(file);
+  auto modified = std::filesystem::last_write_time(file);
+
+  platform::GObjectPtr<GFile> folder(g_file_new_for_path(dir.path().c_str()));
+  platform::GObjectPtr<GFileMonitor> monitor(
+      g_file_monitor_directory(folder.get(), G_FILE_MONITOR_NONE, nullptr, nullptr));
+  ASSERT_TRUE(monitor);
+  std::atomic<bool> heard{false};
+  g_signal_connect(monitor.get(), "changed",
+                   G_CALLBACK(+[](GFileMonitor*, GFile* changed, GFile*, GFileMonitorEvent event,
+                                  gpointer heardIt) {
+                     platform::GCharPtr name(g_file_get_basename(changed));
+                     if (std::string(name.get()) == "page.webloc" &&
+                         (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
+                          event == G_FILE_MONITOR_EVENT_CHANGED))
+                       static_cast<std::atomic<bool>*>(heardIt)->store(true);
+                   }),
+                   &heard);
+
+  ProgramResult r = snapGlyph({"-ni", file});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  ASSERT_TRUE(customIconByGio(file));
+  EXPECT_TRUE(eventually([&] {
+    while (g_main_context_iteration(nullptr, false)) {
+    }
+    return heard.load();
+  })) << "no watcher heard of the icon";
+  EXPECT_EQ(readTextFile(file), before);
+  EXPECT_EQ(std::filesystem::last_write_time(file), modified);
 }

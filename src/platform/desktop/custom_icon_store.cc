@@ -160,6 +160,22 @@ bool setAttributes(const std::string& target, const std::string& iconUri,
                                          error->out());
 }
 
+namespace {
+
+// File managers read a file's metadata when they list it, and again when the
+// file changes; a change of its metadata alone reaches none of them (Nemo
+// kept the generic icon of a file it had listed five seconds before the
+// icon was set). Setting the file's mode to what it is makes the kernel tell
+// the folder's watchers that its attributes changed, and touches neither
+// its content nor its modification time. A file of another owner stays as
+// it is (the call is refused).
+void announceAttributeChange(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) (void)::chmod(path.c_str(), info.st_mode & 07777);
+}
+
+}  // namespace
+
 std::string customIconFileForPath(const std::string& path) {
   std::string icons = iconsFolder();
   // One icon file per target path: setting an icon again replaces it.
@@ -242,6 +258,7 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
   }
   std::string problem = writeThumbnails(icon, *png, options, uri);
   if (!problem.empty()) base::setReason(thumbnailProblem, problem);
+  announceAttributeChange(target);
   return true;
 }
 
