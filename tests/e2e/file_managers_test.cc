@@ -281,7 +281,8 @@ TEST_F(FileManagers, NemosRefreshActionShowsThePageIcon) {
   writeWebloc(dir / "fresh/page.webloc", RED_PAGE);
   ProgramOptions options;
   options.env = env;
-  ProgramResult installed = runProgram({build + "/snapglyph-action", "--install-for-user"}, options);
+  ProgramResult installed =
+      runProgram({build + "/snapglyph-action", "--install-for-user"}, options);
   ASSERT_EQ(installed.exitStatus, 0) << installed.err;
   startScreen();
   options.env = env;
@@ -293,13 +294,12 @@ TEST_F(FileManagers, NemosRefreshActionShowsThePageIcon) {
                 .exitStatus,
             0);
   EXPECT_EQ(colourPixels().red, 0) << "the file had an icon already";
-  // No window manager: the keys go to the window under the pointer.
-  ASSERT_EQ(runProgram({"/usr/bin/xdotool", "mousemove", "400", "300", "key", "ctrl+a", "shift+F10"},
-                       bounded)
-                .exitStatus,
-            0);
+  // No window manager: the keys go to the window under the pointer. The
+  // file is selected and its context menu opened, again if the menu that
+  // opened was the folder's.
+  ASSERT_EQ(runProgram({"/usr/bin/xdotool", "mousemove", "400", "300"}, bounded).exitStatus, 0);
   ProgramResult chosen = runProgram({SNAPGLYPH_SOURCE_DIR "/tests/e2e/choose_menu_item.py", "nemo",
-                                     "Refresh page icon", "30"},
+                                     "Refresh page icon", "30", "ctrl+a", "shift+F10"},
                                     bounded);
   ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
   int red = 0;
@@ -309,5 +309,13 @@ TEST_F(FileManagers, NemosRefreshActionShowsThePageIcon) {
         return red >= ONE_ICON;
       },
       std::chrono::seconds(60), std::chrono::milliseconds(500));
-  EXPECT_GE(red, ONE_ICON);
+  // What the action did, and what the file's metadata says, when the window
+  // shows no icon.
+  EXPECT_GE(red, ONE_ICON) << "action log:\n"
+                           << readTextFile(dir / "home/.local/state/snapGlyph/actions.log")
+                           << "\nmetadata:\n"
+                           << runProgram({"/usr/bin/gio", "info", "-a", "metadata::*",
+                                          dir / "fresh/page.webloc"},
+                                         options)
+                                  .out;
 }
