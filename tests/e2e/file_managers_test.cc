@@ -271,6 +271,39 @@ TEST_F(FileManagers, DolphinShowsTheIconsThroughThePreviewPlugin) {
   expectEveryKindShown({"/usr/bin/dolphin"});
 }
 
+// A refresh while the folder is open: Nemo shows the file's red page icon,
+// the page turns blue, the icon is made again, and the window shows the new
+// one (not the image it keeps for the icon's old address).
+TEST_F(FileManagers, NemoShowsARefreshedIconOfAFileItShows) {
+  if (!installed("nemo") || !installed("xdotool")) GTEST_SKIP();
+  std::filesystem::create_directories(dir / "refresh");
+  std::string html = dir / "refresh/page.html", link = dir / "refresh/page.webloc";
+  writeTextFile(html, "<body style=\"background:rgb(255,0,0)\"></body>");
+  writeWebloc(link, "file://" + html);
+  ProgramOptions options;
+  options.env = env;
+  options.env["SNAPGLYPH_ALLOW_FILE_URLS"] = "1";
+  ASSERT_EQ(runProgram({snapGlyphBinary(), "-ni", link}, options).exitStatus, 0);
+  startScreen();
+  options.env["DISPLAY"] = env["DISPLAY"];
+  RunningProgram nemo({"/usr/bin/nemo", dir / "refresh"}, options);
+  auto waitFor = [&](int ColourCounts::*colour) {
+    int seen = 0;
+    eventually(
+        [&] {
+          seen = colourPixels().*colour;
+          return seen >= ONE_ICON;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(500));
+    return seen;
+  };
+  ASSERT_GE(waitFor(&ColourCounts::red), ONE_ICON) << "the first icon is not shown";
+  writeTextFile(html, "<body style=\"background:rgb(0,0,255)\"></body>");
+  ProgramResult again = runProgram({snapGlyphBinary(), "-ni", "-f", link}, options);
+  ASSERT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_GE(waitFor(&ColourCounts::blue), ONE_ICON) << "the refreshed icon is not shown";
+}
+
 // A user's right-click: Nemo opened on a link file without an icon, its
 // context menu opened on it, "Refresh page icon" chosen (found by its label
 // through the accessibility bus), and the page icon appears in the window.

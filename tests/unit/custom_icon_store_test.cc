@@ -16,6 +16,7 @@
 #include "iconify/webloc_file.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/system/file_system.h"
+#include "platform/system/glib_handles.h"
 #include "support/eventually.h"
 #include "support/icon_check.h"
 #include "support/private_bus.h"
@@ -204,6 +205,37 @@ TEST(CustomIconStore, SettingTheSameIconFromTwoThreadsNeverFails) {
   std::string storedName = stored.substr(stored.rfind('/') + 1);
   for (const auto& name : *names)
     EXPECT_FALSE(name != storedName && name.rfind(storedName, 0) == 0) << name;
+  // Whichever setting came last, the icon the metadata names is there.
+  EXPECT_TRUE(customIconByGio(file));
+}
+
+// A file manager keeps an icon it has drawn by its address: each setting
+// gives the metadata a name of its own for the icon (the stored file, linked),
+// and the name of the one before goes.
+TEST(CustomIconStore, EachSettingNamesTheIconAnew) {
+  TempDir dir;
+  std::string file = dir / "page.webloc";
+  writeWebloc(file, "http://a.test/");
+  base::ErrorValue error;
+  ASSERT_TRUE(platform::setCustomIcon(*solidIcon({0, 200, 0, 255}), file, &error))
+      << error.description;
+  std::string first = customIconUriByGio(file);
+  ASSERT_TRUE(platform::setCustomIcon(*solidIcon({255, 0, 0, 255}), file, &error))
+      << error.description;
+  std::string second = customIconUriByGio(file);
+  EXPECT_NE(first, second);
+  auto shown = customIconByGio(file);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelAt(10, 10), (platform::Rgba{255, 0, 0, 255}));
+  platform::GCharPtr firstPath(g_filename_from_uri(first.c_str(), nullptr, nullptr));
+  ASSERT_TRUE(firstPath);
+  EXPECT_FALSE(std::filesystem::exists(firstPath.get())) << "the earlier name stays";
+  // The stored file, which the thumbnailer reads, is the new icon too.
+  auto stored = platform::readFileLimited(platform::customIconFileForPath(file), 1 << 24);
+  ASSERT_TRUE(stored);
+  auto decoded = platform::Image::decode(*stored);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixelAt(10, 10), (platform::Rgba{255, 0, 0, 255}));
 }
 
 // The metadata daemon goes away between two icons (GIO has bound the first

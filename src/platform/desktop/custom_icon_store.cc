@@ -174,6 +174,46 @@ void announceAttributeChange(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0) (void)::chmod(path.c_str(), info.st_mode & 07777);
 }
 
+// The name the file's metadata gives its icon: a name of this setting's own
+// beside the stored file (a hard link to it, so no second copy), since file
+// managers keep an icon they have drawn by its address (Nemo went on showing
+// the old image of an icon file replaced under the same name). Empty when
+// the folder takes no hard link: the metadata names the stored file then.
+std::string linkForThisSetting(const std::string& staged, const std::string& iconFile) {
+  GCharPtr unique(g_uuid_string_random());
+  std::string link = iconFile.substr(0, iconFile.size() - 4) + "-" + unique.get() + ".png";
+  return ::link(staged.c_str(), link.c_str()) == 0 ? link : std::string();
+}
+
+// Removes the names earlier settings gave the icon of this file, but the one
+// the metadata names now (another setting of the same file may have come
+// last) and this setting's own.
+void removeEarlierLinks(const std::string& iconFile, const std::string& target,
+                        const std::string& own) {
+  std::string folder = base::deletingLastPathComponent(iconFile);
+  std::string stem = iconFile.substr(folder.size() + 1);
+  stem = stem.substr(0, stem.size() - 4) + "-";
+  std::string current;
+  {
+    GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+    GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), CUSTOM_ICON_ATTRIBUTE,
+                                                 G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    const char* uri =
+        info ? g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE) : nullptr;
+    GCharPtr path(uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr);
+    if (path) current = path.get();
+  }
+  auto names = contentsOfDirectory(folder);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (name.rfind(stem, 0) != 0 || name.size() < 4 ||
+        name.compare(name.size() - 4, 4, ".png") != 0)
+      continue;
+    std::string path = base::appendingPathComponent(folder, name);
+    if (path != own && path != current) ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 std::string customIconFileForPath(const std::string& path) {
@@ -238,10 +278,12 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
     return false;
   }
   std::string identity = fileIdentity(target);
+  std::string link = linkForThisSetting(*staged, iconFile);
   GErrorOwner gerror;
-  bool set = setAttributes(target, uriForPath(iconFile), identity, &gerror);
+  bool set = setAttributes(target, uriForPath(link.empty() ? iconFile : link), identity, &gerror);
   if (!set) {
     ::unlink(staged->c_str());
+    if (!link.empty()) ::unlink(link.c_str());
     // A daemon that went away (before or while it was asked) is tried again.
     bool gone = gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                 gerror.matches(G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
@@ -256,6 +298,7 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
     fail(error, "Cannot move the icon file into place");
     return false;
   }
+  removeEarlierLinks(iconFile, target, link);
   std::string problem = writeThumbnails(icon, *png, options, uri);
   if (!problem.empty()) base::setReason(thumbnailProblem, problem);
   announceAttributeChange(target);
