@@ -185,33 +185,29 @@ std::string linkForThisSetting(const std::string& staged, const std::string& ico
   return ::link(staged.c_str(), link.c_str()) == 0 ? link : std::string();
 }
 
-// Removes the names earlier settings gave the icon of this file, but the one
-// the metadata names now (another setting of the same file may have come
-// last) and this setting's own.
-void removeEarlierLinks(const std::string& iconFile, const std::string& target,
-                        const std::string& own) {
-  std::string folder = base::deletingLastPathComponent(iconFile);
-  std::string stem = iconFile.substr(folder.size() + 1);
-  stem = stem.substr(0, stem.size() - 4) + "-";
-  std::string current;
-  {
-    GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
-    GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), CUSTOM_ICON_ATTRIBUTE,
-                                                 G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-    const char* uri =
-        info ? g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE) : nullptr;
-    GCharPtr path(uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr);
-    if (path) current = path.get();
-  }
-  auto names = contentsOfDirectory(folder);
-  if (!names) return;
-  for (const std::string& name : *names) {
-    if (name.rfind(stem, 0) != 0 || name.size() < 4 ||
-        name.compare(name.size() - 4, 4, ".png") != 0)
-      continue;
-    std::string path = base::appendingPathComponent(folder, name);
-    if (path != own && path != current) ::unlink(path.c_str());
-  }
+// The file the metadata names as the file's icon ("" when none).
+std::string iconFileInMetadata(const std::string& target) {
+  GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+  GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), CUSTOM_ICON_ATTRIBUTE,
+                                               G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  const char* uri =
+      info ? g_file_info_get_attribute_string(info.get(), CUSTOM_ICON_ATTRIBUTE) : nullptr;
+  GCharPtr path(uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr);
+  return path ? path.get() : "";
+}
+
+// Removes the name the setting before gave the icon (previous), unless the
+// metadata names it again (another setting of the same file came last).
+// Only a name of that kind goes: never the stored file, nor an icon someone
+// else set.
+void removeEarlierLink(const std::string& iconFile, const std::string& target,
+                       const std::string& previous, const std::string& own) {
+  std::string stem = iconFile.substr(0, iconFile.size() - 4) + "-";
+  bool earlierLink = previous.size() > stem.size() + 4 && previous.rfind(stem, 0) == 0 &&
+                     previous.compare(previous.size() - 4, 4, ".png") == 0 &&
+                     previous.find('/', stem.size()) == std::string::npos;
+  if (!earlierLink || previous == own || previous == iconFileInMetadata(target)) return;
+  ::unlink(previous.c_str());
 }
 
 }  // namespace
@@ -278,6 +274,7 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
     return false;
   }
   std::string identity = fileIdentity(target);
+  std::string previous = iconFileInMetadata(target);
   std::string link = linkForThisSetting(*staged, iconFile);
   GErrorOwner gerror;
   bool set = setAttributes(target, uriForPath(link.empty() ? iconFile : link), identity, &gerror);
@@ -298,7 +295,7 @@ bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue*
     fail(error, "Cannot move the icon file into place");
     return false;
   }
-  removeEarlierLinks(iconFile, target, link);
+  removeEarlierLink(iconFile, target, previous, link);
   std::string problem = writeThumbnails(icon, *png, options, uri);
   if (!problem.empty()) base::setReason(thumbnailProblem, problem);
   announceAttributeChange(target);
