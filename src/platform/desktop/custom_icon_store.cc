@@ -174,6 +174,12 @@ void announceAttributeChange(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0) (void)::chmod(path.c_str(), info.st_mode & 07777);
 }
 
+// What every name the metadata gives an icon begins with: the stored
+// file's name without ".png", and "-".
+std::string linkStem(const std::string& iconFile) {
+  return iconFile.substr(0, iconFile.size() - 4) + "-";
+}
+
 // The name the file's metadata gives its icon: a name of this setting's own
 // beside the stored file (a hard link to it, so no second copy), since file
 // managers keep an icon they have drawn by its address (Nemo went on showing
@@ -181,7 +187,7 @@ void announceAttributeChange(const std::string& path) {
 // the folder takes no hard link: the metadata names the stored file then.
 std::string linkForThisSetting(const std::string& staged, const std::string& iconFile) {
   GCharPtr unique(g_uuid_string_random());
-  std::string link = iconFile.substr(0, iconFile.size() - 4) + "-" + unique.get() + ".png";
+  std::string link = linkStem(iconFile) + unique.get() + ".png";
   return ::link(staged.c_str(), link.c_str()) == 0 ? link : std::string();
 }
 
@@ -202,7 +208,7 @@ std::string iconFileInMetadata(const std::string& target) {
 // else set.
 void removeEarlierLink(const std::string& iconFile, const std::string& target,
                        const std::string& previous, const std::string& own) {
-  std::string stem = iconFile.substr(0, iconFile.size() - 4) + "-";
+  std::string stem = linkStem(iconFile);
   bool earlierLink = previous.size() > stem.size() + 4 && previous.rfind(stem, 0) == 0 &&
                      previous.compare(previous.size() - 4, 4, ".png") == 0 &&
                      previous.find('/', stem.size()) == std::string::npos;
