@@ -18,6 +18,9 @@ struct RunOptions {
   bool plugIns = false;                // +p / -p
   double delaySec = 0;                 // -d <sec>
   std::string path;                    // the last argument, standardised
+  // Not an option: set for the runs a folder's watch starts (its service
+  // unit sets SNAPGLYPH_WATCHED_RUN=1), which take what arrives while they run.
+  bool followFolder = false;
 };
 
 // Scans the arguments after the program name (at least one). Every argument

@@ -4,6 +4,7 @@
 // driver can be exercised with a stand-in worker.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "base/console.h"
 #include "base/path.h"
 #include "iconify/link_file.h"
+#include "main/folder_follow_up.h"
 #include "main/options.h"
 #include "main/progress_line.h"
+#include "platform/system/folder_lock.h"
 #include "platform/system/run_loop.h"
 
 namespace app {
@@ -37,68 +40,146 @@ void releaseBaseIconImage();
 // Validates the path; prints the path error and returns 1 when it does not exist.
 bool validateIconifyPath(const std::string& path, bool* isDirectory);
 
-// *iconsSet, when given, is how many icons the run set.
+// The workers of one iconifying run and the main loop that drives them.
 template <typename Worker>
-int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr) {
+class IconifyingRun {
+ public:
+  IconifyingRun(const RunOptions& options, size_t files) : options_(options), progress_(files) {}
+  IconifyingRun(const IconifyingRun&) = delete;
+  IconifyingRun& operator=(const IconifyingRun&) = delete;
+  ~IconifyingRun() {
+    if (baseIconDecoded_) releaseBaseIconImage();
+  }
+
+  // Creates a worker for each path without an icon of its own (every path
+  // with -f), decodes the base icon before the first, then starts them all.
+  // Returns how many it started.
+  size_t take(const std::vector<std::string>& paths) {
+    size_t first = workers_.size();
+    for (const std::string& path : paths) {
+      if (working(path)) continue;
+      if (!options_.force && iconify::linkFileHasCustomIcon(path)) {
+        VerbosePrintf("File already has a custom icon: %@\n", path);
+        ++skipped_;
+        continue;
+      }
+      auto worker = std::make_unique<Worker>();
+      worker->setWeblocFilePath(path);
+      workers_.push_back(std::move(worker));
+    }
+    if (workers_.size() > first && !baseIconDecoded_) {
+      decodeBaseIconImage();
+      baseIconDecoded_ = true;
+    }
+    for (size_t i = first; i < workers_.size(); ++i)
+      workers_[i]->startLoadingWithFavicon(!options_.noFavicon);
+    return workers_.size() - first;
+  }
+
+  // Runs the main loop in slices until every worker is finished; takeMore,
+  // asked after each slice, may start more workers.
+  void runUntilFinished(const std::function<size_t()>& takeMore) {
+    for (;;) {
+      bool sourcesLeft = platform::runMainLoopSlice(0.2);
+      size_t started = takeMore ? takeMore() : 0;
+      showProgress();
+      if (started == 0 && (!sourcesLeft || allFinished())) break;
+    }
+  }
+
+  // Ends the progress line with the summary; returns the icons set.
+  size_t finish() {
+    size_t iconsSet = 0;
+    for (auto& worker : workers_) iconsSet += worker->iconSet();
+    progress_.finish(iconsSet, workers_.size() - iconsSet, skipped_);
+    return iconsSet;
+  }
+
+ private:
+  // A worker that is done may still wait for the capture of a composition
+  // it started (the capture arrives asynchronously here): the run waits for it.
+  static bool finished(const Worker& worker) {
+    return worker.doneIconizing() && !worker.compositionPending();
+  }
+  bool allFinished() const {
+    for (auto& worker : workers_)
+      if (!finished(*worker)) return false;
+    return true;
+  }
+  // Whether a worker for the path is still at work (a file changed while
+  // its page loads is not taken twice at once).
+  bool working(const std::string& path) const {
+    for (auto& worker : workers_)
+      if (!finished(*worker) && worker->weblocFilePath() == path) return true;
+    return false;
+  }
+  void showProgress() {
+    if (!progress_.shown()) return;
+    size_t done = 0, failed = 0;
+    std::string loading;
+    for (auto& worker : workers_) {
+      if (finished(*worker)) {
+        ++done;
+        failed += !worker->iconSet();
+      } else if (loading.empty()) {
+        loading = base::lastPathComponent(worker->weblocFilePath().value_or(""));
+      }
+    }
+    progress_.update(done, failed, workers_.size(), loading);
+  }
+
+  const RunOptions& options_;
+  ProgressLine progress_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  size_t skipped_ = 0;
+  bool baseIconDecoded_ = false;
+};
+
+// The iconifying mode. *iconsSetOut, when given, is how many icons the run
+// set. A run that the folder's watch started (options.followFolder) also
+// takes what arrives while it runs (main/folder_follow_up.h); endOfPass is
+// called each time its workers are all finished, before it looks again (the
+// caller ends the browser there: a file may arrive while it closes).
+template <typename Worker>
+int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr,
+                      const std::function<void()>& endOfPass = {}) {
   bool isDirectory = false;
   if (!validateIconifyPath(options.path, &isDirectory)) return 1;
+  bool follow = options.followFolder && isDirectory;
+  platform::FolderLock lock(
+      isDirectory ? options.path : base::deletingLastPathComponent(options.path),
+      follow ? platform::FolderLock::Kind::WaitAlone : platform::FolderLock::Kind::Shared);
+  std::optional<FolderFollowUp> followUp;
+  if (follow) followUp.emplace(options.path);  // watching before the first listing
   auto work = collectWeblocPaths(options.path, isDirectory);
   if (!work) return 1;
+  if (followUp) *work = followUp->newOrChanged(*work);
   createWebViewPrefs(options);
 
-  std::vector<std::unique_ptr<Worker>> workers;
-  size_t skipped = 0;
-  for (const std::string& path : *work) {
-    if (!options.force && iconify::linkFileHasCustomIcon(path)) {
-      VerbosePrintf("File already has a custom icon: %@\n", path);
-      ++skipped;
-      continue;
-    }
-    auto worker = std::make_unique<Worker>();
-    worker->setWeblocFilePath(path);
-    workers.push_back(std::move(worker));
-  }
-  if (workers.empty()) return 0;
-
-  decodeBaseIconImage();
-  ProgressLine progress(work->size());
-  for (auto& worker : workers) worker->startLoadingWithFavicon(!options.noFavicon);
-
-  // A worker that is done may still wait for the capture of a composition it
-  // started (the capture arrives asynchronously here): the run waits for it.
-  size_t done = 0, failed = 0;
-  auto finished = [](const Worker& worker) {
-    return worker.doneIconizing() && !worker.compositionPending();
-  };
-  while (platform::runMainLoopSlice(0.2)) {
-    bool allDone = true;
-    for (auto& worker : workers) {
-      if (!finished(*worker)) {
-        allDone = false;
-        break;
+  IconifyingRun<Worker> run(options, work->size());
+  // Looks again while the folder keeps changing, until a look finds
+  // something to do or nothing changed since the last one.
+  std::function<size_t()> takeMore;
+  if (followUp) {
+    takeMore = [&]() -> size_t {
+      while (followUp->lookDue()) {
+        auto listed = collectWeblocPaths(options.path, true);
+        if (size_t started =
+                run.take(followUp->newOrChanged(listed.value_or(std::vector<std::string>{}))))
+          return started;
       }
-    }
-    if (progress.shown()) {
-      done = failed = 0;
-      std::string loading;
-      for (auto& worker : workers) {
-        if (finished(*worker)) {
-          ++done;
-          failed += !worker->iconSet();
-        } else if (loading.empty()) {
-          loading = base::lastPathComponent(worker->weblocFilePath().value_or(""));
-        }
-      }
-      progress.update(done, failed, workers.size(), loading);
-    }
-    if (allDone) break;
+      return 0;
+    };
   }
-  size_t iconsSet = 0;
-  for (auto& worker : workers) iconsSet += worker->iconSet();
+  if (run.take(*work) == 0 && !(takeMore && takeMore() > 0)) return 0;
+  for (;;) {
+    run.runUntilFinished(takeMore);
+    if (!followUp) break;
+    if (endOfPass) endOfPass();
+    if (takeMore() == 0) break;
+  }
+  size_t iconsSet = run.finish();
   if (iconsSetOut) *iconsSetOut = iconsSet;
-  progress.finish(iconsSet, workers.size() - iconsSet, skipped);
-  releaseBaseIconImage();
-  workers.clear();
   return 0;
 }
 

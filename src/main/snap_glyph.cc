@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,11 @@ int snapGlyphMain(int argc, char** argv) {
       });
   platform::setWebEngineNoteHandler(
       [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
+  const char* watchedRun = std::getenv("SNAPGLYPH_WATCHED_RUN");
+  options.followFolder = watchedRun && std::string(watchedRun) == "1";
   size_t iconsSet = 0;
-  int status = runIconifyingMode<iconify::WeblocIconifier>(options, &iconsSet);
+  int status =
+      runIconifyingMode<iconify::WeblocIconifier>(options, &iconsSet, platform::shutdownWebEngine);
   platform::shutdownWebEngine();
   // A run from the build folder that set icons makes the thumbnailer beside
   // it known to the file managers that need one (the package installs it

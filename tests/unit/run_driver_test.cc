@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "iconify/iconify_settings.h"
 #include "main/run_driver.h"
@@ -88,4 +90,54 @@ TEST(RunDriver, SingleFilesAndEmptyFolders) {
   EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false)), 0);
   EXPECT_TRUE(StandInWorker::started.empty());
   EXPECT_FALSE(iconify::baseIconImage.has_value());  // never decoded without workers
+}
+
+namespace {
+
+// A worker whose first start writes more into its folder while the run goes
+// on: one file complete, one whose writer keeps it open until the run's
+// first look has passed it over.
+struct FolderWritingWorker : StandInWorker {
+  static inline std::string folder;
+  static inline int heldOpen = -1;
+  static inline bool takenWhileWritten = false;
+  void startLoadingWithFavicon(bool loadFavicon) {
+    if (path.ends_with("/half.webloc") && heldOpen >= 0) takenWhileWritten = true;
+    StandInWorker::startLoadingWithFavicon(loadFavicon);
+    if (started.size() == 1) {
+      writeWebloc(folder + "/arrived.webloc", "http://x/");
+      heldOpen = ::open((folder + "/half.webloc").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      std::string text = weblocXml("http://x/");
+      (void)!::write(heldOpen, text.data(), text.size());
+    } else if (heldOpen >= 0) {
+      ::close(heldOpen);  // the writer is done once the next worker starts
+      heldOpen = -1;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(RunDriver, AWatchedRunTakesWhatArrivesWhileItRunsAndWaitsForWritersToFinish) {
+  TempDir dir;
+  writeWebloc(dir / "first.webloc", "http://x/");
+  FolderWritingWorker::folder = dir.path();
+  StandInWorker::started.clear();
+  RunOptions options = optionsFor(dir.path(), false);
+  options.followFolder = true;
+  int passes = 0;
+  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(options, nullptr, [&] { ++passes; }), 0);
+  EXPECT_EQ(StandInWorker::started,
+            (std::vector<std::string>{dir / "first.webloc", dir / "arrived.webloc",
+                                      dir / "half.webloc"}));
+  EXPECT_FALSE(FolderWritingWorker::takenWhileWritten);
+  EXPECT_GE(passes, 1);
+  EXPECT_EQ(platform::liveSourceCount(), 0);
+
+  // Without the watch's setting, a run takes only what it listed at its start.
+  ::unlink((dir / "arrived.webloc").c_str());
+  ::unlink((dir / "half.webloc").c_str());
+  StandInWorker::started.clear();
+  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(optionsFor(dir.path(), true)), 0);
+  EXPECT_EQ(StandInWorker::started, std::vector<std::string>{dir / "first.webloc"});
 }

@@ -15,6 +15,13 @@
 
 namespace platform {
 
+std::optional<FileVersion> fileVersion(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileVersion{info.st_dev, info.st_ino, static_cast<unsigned long long>(info.st_size),
+                     info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
 bool fileExistsAtPath(const std::string& path, bool* isDirectory) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;

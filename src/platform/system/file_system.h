@@ -11,6 +11,17 @@ namespace platform {
 // tells whether it is a folder.
 bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
 
+// What tells one version of a file from another: a file written anew, moved
+// over or edited has another.
+struct FileVersion {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modifiedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at path (symbolic links followed), or absent.
+std::optional<FileVersion> fileVersion(const std::string& path);
+
 // The entry names directly in the folder (hidden ones included, "." and ".."
 // left out, in the order the file system gives), or absent when it cannot be read.
 std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
