@@ -1,6 +1,7 @@
 // Watched folders: -a writes the agent file and the systemd units and loads
-// them; -w lists the watched paths. systemctl is a stand-in on PATH here (no
-// user manager runs on the test machines); everything else is real.
+// them; -w lists the watched paths. systemctl is a stand-in on PATH here, for
+// the units' text and the loader's statuses; watched_folders_test.cc runs the
+// units under a real user manager.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -141,18 +142,29 @@ TEST_F(LaunchAgents, RefusalsAndTheirStatuses) {
 TEST_F(LaunchAgents, LoadingRunsSystemctlAndReportsItsStatus) {
   ProgramResult ok = snapGlyph({"-a", "/home/ann/Links"});
   EXPECT_EQ(ok.exitStatus, 0);
+  const std::string name = "org.dravik.snapGlyph.home.ann.Links";
   EXPECT_EQ(readTextFile(home / "calls"),
-            "--user daemon-reload\n--user enable --now org.dravik.snapGlyph.home.ann.Links.path\n");
-  std::string units = home / ".config/systemd/user/org.dravik.snapGlyph.home.ann.Links";
-  EXPECT_EQ(readTextFile(units + ".path"),
-            "[Unit]\nDescription=Watch /home/ann/Links for new link files\n\n[Path]\n"
-            "PathChanged=/home/ann/Links\nUnit=org.dravik.snapGlyph.home.ann.Links.service\n\n"
-            "[Install]\nWantedBy=default.target\n");
-  EXPECT_NE(readTextFile(units + ".service")
-                .find("Type=oneshot\nEnvironment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
-                      "ExecStart=\"" +
-                      realBinary() + "\" \"/home/ann/Links\"\n"),
-            std::string::npos);
+            "--user daemon-reload\n--user enable --now " + name + ".path " + name +
+                "-relay.path\n" + "--user enable --now --no-block " + name + ".service\n");
+  std::string units = home / ".config/systemd/user/" + name;
+  auto pathUnit = [&](const std::string& what, const std::string& service) {
+    return "[Unit]\nDescription=Watch /home/ann/Links " + what +
+           "\nStartLimitIntervalSec=0\n\n[Path]\nPathChanged=/home/ann/Links\nUnit=" + service +
+           ".service\nTriggerLimitIntervalSec=0\n\n[Install]\nWantedBy=default.target\n";
+  };
+  auto serviceUnit = [&](const std::string& description, const std::string& install) {
+    return "[Unit]\nDescription=snapGlyph icons for /home/ann/Links" + description +
+           "\nStartLimitIntervalSec=0\nConditionPathExists=/home/ann/Links\n\n"
+           "[Service]\nType=oneshot\nEnvironment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
+           "Environment=SNAPGLYPH_WATCHED_RUN=1\nExecStart=\"" +
+           realBinary() + "\" \"/home/ann/Links\"\nSuccessExitStatus=143\n" + install;
+  };
+  EXPECT_EQ(readTextFile(units + ".path"), pathUnit("for new link files", name));
+  EXPECT_EQ(readTextFile(units + ".service"),
+            serviceUnit("", "\n[Install]\nWantedBy=default.target\n"));
+  EXPECT_EQ(readTextFile(units + "-relay.path"),
+            pathUnit("while the other watch's run ends", name + "-relay"));
+  EXPECT_EQ(readTextFile(units + "-relay.service"), serviceUnit(" (relay)", ""));
 
   stubSystemctl(5);
   ProgramResult failed = snapGlyph({"-a", "/home/ann/Other"});
@@ -176,7 +188,7 @@ TEST_F(LaunchAgents, NoPathCanChangeWhatTheUnitsRun) {
   std::string folder = home / ".config/systemd/user";
   auto names = platform::contentsOfDirectory(folder);
   ASSERT_TRUE(names);
-  ASSERT_EQ(names->size(), 2u);
+  ASSERT_EQ(names->size(), 4u);  // the watch's two units and the relay's
   std::string service, path;
   for (const auto& name : *names)
     (name.ends_with(".service") ? service : path) = readTextFile(folder + "/" + name);
@@ -190,7 +202,7 @@ TEST_F(LaunchAgents, NoPathCanChangeWhatTheUnitsRun) {
   ProgramResult newline = snapGlyph({"-a", "/t/two\nlines"});
   EXPECT_EQ(newline.exitStatus, 1);
   EXPECT_NE(newline.err.find("Error running 'launchctl load': exit status 1\n"), std::string::npos);
-  EXPECT_EQ(platform::contentsOfDirectory(folder)->size(), 2u);
+  EXPECT_EQ(platform::contentsOfDirectory(folder)->size(), 4u);
 
   // systemd itself accepts the generated units.
   if (!platform::fileExistsAtPath("/usr/bin/systemd-analyze")) GTEST_SKIP() << "no systemd-analyze";

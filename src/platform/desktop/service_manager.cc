@@ -68,6 +68,45 @@ std::optional<std::vector<std::string>> stringArray(PlistRef array) {
   return out;
 }
 
+// A path unit that starts service whenever a watched path changes. Neither
+// a start nor a trigger limit: systemd's defaults (5 starts in 10 s) would
+// end the watch of a folder that is busy for a while.
+std::string pathUnit(const std::string& description, const std::string& pathLines,
+                     const std::string& service) {
+  return "[Unit]\nDescription=" + description +
+         "\n"
+         "StartLimitIntervalSec=0\n"
+         "\n"
+         "[Path]\n" +
+         pathLines + "Unit=" + service +
+         ".service\n"
+         "TriggerLimitIntervalSec=0\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=default.target\n";
+}
+
+// The oneshot service of a watch: a run of the program that also takes what
+// arrives while it works (SNAPGLYPH_WATCHED_RUN). SIGTERM's status (a watch
+// removed during a run) is a clean end.
+std::string serviceUnit(const std::string& description, const std::string& conditionLines,
+                        const std::string& exec, bool atLogin) {
+  return "[Unit]\nDescription=" + description +
+         "\n"
+         "StartLimitIntervalSec=0\n" +
+         conditionLines +
+         "\n"
+         "[Service]\n"
+         "Type=oneshot\n"
+         "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
+         "Environment=SNAPGLYPH_WATCHED_RUN=1\n"
+         "ExecStart=" +
+         exec +
+         "\n"
+         "SuccessExitStatus=143\n" +
+         (atLogin ? "\n[Install]\nWantedBy=default.target\n" : "");
+}
+
 }  // namespace
 
 std::string systemdEscape(const std::string& text) {
@@ -151,19 +190,7 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
     if (!exec.empty()) exec += ' ';
     exec += systemdQuoteArgument(word);
   }
-  units.serviceUnit =
-      "[Unit]\n"
-      "Description=snapGlyph icons for " +
-      description +
-      "\n"
-      "\n"
-      "[Service]\n"
-      "Type=oneshot\n"
-      "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
-      "ExecStart=" +
-      exec + "\n";
-
-  std::string pathLines;
+  std::string pathLines, conditionLines;
   for (const std::string& path : watchPaths) {
     auto value = unitPathValue(path);
     if (!value) {
@@ -171,19 +198,25 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
       return std::nullopt;
     }
     pathLines += "PathChanged=" + *value + "\n";
+    // Any of several paths will do ("|"); a folder renamed or deleted skips
+    // the run instead of leaving a failed unit.
+    conditionLines +=
+        "ConditionPathExists=" + std::string(watchPaths.size() > 1 ? "|" : "") + *value + "\n";
   }
-  units.pathUnit =
-      "[Unit]\n"
-      "Description=Watch " +
-      description +
-      " for new link files\n"
-      "\n"
-      "[Path]\n" +
-      pathLines + "Unit=" + units.name +
-      ".service\n"
-      "\n"
-      "[Install]\n"
-      "WantedBy=default.target\n";
+  // The watch's service runs once right after loading and whenever the user
+  // manager starts (files written while it was not running); the relay's
+  // runs only when its path unit sees a change.
+  std::string relay = units.name + "-relay";
+  units.files = {
+      {units.name + ".path",
+       pathUnit("Watch " + description + " for new link files", pathLines, units.name)},
+      {units.name + ".service",
+       serviceUnit("snapGlyph icons for " + description, conditionLines, exec, true)},
+      {relay + ".path",
+       pathUnit("Watch " + description + " while the other watch's run ends", pathLines, relay)},
+      {relay + ".service",
+       serviceUnit("snapGlyph icons for " + description + " (relay)", conditionLines, exec, false)},
+  };
   return units;
 }
 
@@ -205,18 +238,20 @@ int loadLaunchAgent(const std::string& agentFilePath) {
 
   std::string folder = systemdUserUnitFolder();
   if (!createFolderWithParents(folder, false, &reason)) return LOAD_FAILED;
-  if (!writeFileAtomically(base::appendingPathComponent(folder, units->name + ".service"),
-                           units->serviceUnit, &reason) ||
-      !writeFileAtomically(base::appendingPathComponent(folder, units->name + ".path"),
-                           units->pathUnit, &reason))
-    return LOAD_FAILED;
+  for (const SystemdUnit& unit : units->files)
+    if (!writeFileAtomically(base::appendingPathComponent(folder, unit.fileName), unit.text,
+                             &reason))
+      return LOAD_FAILED;
 
   ProcessOptions quiet;
   quiet.discardOutput = true;
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"systemctl", "--user", "daemon-reload"},
-        std::vector<std::string>{"systemctl", "--user", "enable", "--now",
-                                 units->name + ".path"}}) {
+        std::vector<std::string>{"systemctl", "--user", "enable", "--now", units->name + ".path",
+                                 units->name + "-relay.path"},
+        // The first run, for the files already there; not waited for.
+        std::vector<std::string>{"systemctl", "--user", "enable", "--now", "--no-block",
+                                 units->name + ".service"}}) {
     ProcessResult result = runProcess(command, quiet);
     if (!result.started) return LOADER_MISSING;
     if (result.signaled) return LOAD_FAILED;

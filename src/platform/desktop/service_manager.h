@@ -1,8 +1,9 @@
 // Loading a launch agent on Linux: systemd's user manager runs it. The agent
-// file (a launchd property list) is turned into a .path unit that watches the
-// agent's WatchPaths and a oneshot .service that runs its ProgramArguments,
-// written to $XDG_CONFIG_HOME/systemd/user/, then `systemctl --user
-// daemon-reload` and `systemctl --user enable --now NAME.path` are run.
+// file (a launchd property list) is turned into .path units that watch the
+// agent's WatchPaths and oneshot .services that run its ProgramArguments
+// (SystemdUnits), written to $XDG_CONFIG_HOME/systemd/user/, then `systemctl
+// --user daemon-reload`, `systemctl --user enable --now` of the path units and
+// `systemctl --user enable --now --no-block NAME.service` (the first run) are run.
 #pragma once
 
 #include <optional>
@@ -11,9 +12,20 @@
 
 namespace platform {
 
+struct SystemdUnit {
+  std::string fileName, text;
+};
+
+// The units of one watch. systemd stops watching a path while the service it
+// starts runs, so changes in the moment between a run's last look at the
+// folder and its end would be seen by no one: a second pair, the relay
+// (NAME-relay.path and .service), watches the same paths and starts the same
+// program, so that one of the two always watches. Runs on one folder wait for
+// each other (the folder's lock), so a second run only finds what the first
+// could not see.
 struct SystemdUnits {
-  std::string name;  // the units' common name, without ".path" / ".service"
-  std::string pathUnit, serviceUnit;
+  std::string name;  // the common name of the watch's units, without ".path" / ".service"
+  std::vector<SystemdUnit> files;  // NAME.path, NAME.service, NAME-relay.path, NAME-relay.service
 };
 
 // systemd's unit-name escaping of a text (as `systemd-escape` does): "/" becomes
