@@ -2,7 +2,6 @@
 
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
-#include "iconify/iconify_settings.h"
 #include "iconify/link_file.h"
 #include "platform/net/url.h"
 
@@ -26,13 +25,14 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
   saveAliasOfPath(*weblocFilePath_);
   loadFavicon_ = loadFavicon;
   if (!webView_) {
-    auto view = std::make_shared<platform::WebView>();
+    if (!context_.webEngine) internalInconsistency("snapGlyph", "webEngine is nil");
+    auto view = std::make_shared<platform::WebView>(*context_.webEngine);
     view->setFrame(platform::Rect{0, 0, 700, 700});
     view->setAllowsScrolling(false);
     view->setDrawsBackground(true);
     view->setFrameLoadDelegate(this);
     view->setResourceLoadDelegate(this);
-    view->setPreferences(webViewPrefs);
+    view->setPreferences(context_.webViewPrefs);
     view->setWantsIcon(loadFavicon);
     // The capture is drawn into a 320-point square of the icon.
     view->setCapturePixels(CAPTURE_DRAWN_SIDE);
@@ -53,8 +53,8 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
 void WeblocIconifier::webViewDidFinishLoadForFrame(platform::WebView&, const platform::WebFrame&) {
   if (!webView_ || webView_->isLoading() || doneIconizing_ || doneLoadingPage_) return;
   doneLoadingPage_ = true;
-  if (screenshotDelaySec > 0)
-    delayTimer_ = platform::Timer(screenshotDelaySec, [this] { doneLoading(); });
+  if (context_.screenshotDelaySec > 0)
+    delayTimer_ = platform::Timer(context_.screenshotDelaySec, [this] { doneLoading(); });
   else
     doneLoading();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "iconify/iconifier_context.h"
 #include "platform/image/image.h"
 #include "platform/system/file_reference.h"
 #include "platform/system/run_loop.h"
@@ -18,7 +19,8 @@ namespace iconify {
 
 class WeblocIconifier : public platform::WebViewDelegate {
  public:
-  WeblocIconifier() = default;
+  // The context is the run's and outlives the worker.
+  explicit WeblocIconifier(const IconifierContext& context) : context_(context) {}
   WeblocIconifier(const WeblocIconifier&) = delete;
   WeblocIconifier& operator=(const WeblocIconifier&) = delete;
 
@@ -82,6 +84,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   void storeInBackground(std::shared_ptr<Composition> composition, bool again);
   void storeFinished(std::shared_ptr<Composition> composition, bool again);
 
+  const IconifierContext& context_;
   std::shared_ptr<platform::WebView> webView_;
   std::optional<std::string> weblocFilePath_;
   std::optional<std::string> weblocURL_;

@@ -3,7 +3,6 @@
 // found again by its URL in its folder).
 #include "base/console.h"
 #include "base/path.h"
-#include "iconify/iconify_settings.h"
 #include "iconify/link_file.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
@@ -70,7 +69,8 @@ struct WeblocIconifier::Composition {
 };
 
 void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
-  std::optional<platform::Image> icon = baseIconImage ? baseIconImage->copy() : std::nullopt;
+  std::optional<platform::Image> icon =
+      context_.baseIconImage ? context_.baseIconImage->copy() : std::nullopt;
   if (!icon) {
     PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
     doneIconizing_ = true;

@@ -4,7 +4,6 @@
 #include "base/internal_inconsistency.h"
 #include "base/path.h"
 #include "iconify/base_icon.h"
-#include "iconify/iconify_settings.h"
 #include "iconify/link_file.h"
 #include "platform/system/file_system.h"
 
@@ -35,23 +34,22 @@ std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& pa
   return paths;
 }
 
-void createWebViewPrefs(const RunOptions& options) {
-  iconify::webViewPrefs = std::make_shared<platform::WebPreferences>("snapGlyphWebViewPrefs");
-  iconify::webViewPrefs->setAllowsAnimatedImages(false);
-  iconify::webViewPrefs->setPrivateBrowsingEnabled(true);
-  iconify::webViewPrefs->setJavaEnabled(options.java);
-  iconify::webViewPrefs->setJavaScriptEnabled(options.javaScript);
-  iconify::webViewPrefs->setPlugInsEnabled(options.plugIns);
+std::shared_ptr<platform::WebPreferences> createWebViewPrefs(const RunOptions& options) {
+  auto prefs = std::make_shared<platform::WebPreferences>("snapGlyphWebViewPrefs");
+  prefs->setAllowsAnimatedImages(false);
+  prefs->setPrivateBrowsingEnabled(true);
+  prefs->setJavaEnabled(options.java);
+  prefs->setJavaScriptEnabled(options.javaScript);
+  prefs->setPlugInsEnabled(options.plugIns);
+  return prefs;
 }
 
-void decodeBaseIconImage() {
+platform::Image decodeBaseIconImage() {
+  std::optional<platform::Image> image;
   if (auto bytes = dataWithBase64EncodedString(std::string(iconify::imgBase64)))
-    iconify::baseIconImage = platform::Image::decode(std::string(bytes->begin(), bytes->end()));
-  if (!iconify::baseIconImage) internalInconsistency("snapGlyph", "iconify::baseIconImage is nil");
-}
-
-void releaseBaseIconImage() {
-  iconify::baseIconImage.reset();
+    image = platform::Image::decode(std::string(bytes->begin(), bytes->end()));
+  if (!image) internalInconsistency("snapGlyph", "baseIconImage is nil");
+  return std::move(*image);
 }
 
 }  // namespace app

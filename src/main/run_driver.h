@@ -11,12 +11,14 @@
 
 #include "base/console.h"
 #include "base/path.h"
+#include "iconify/iconifier_context.h"
 #include "iconify/link_file.h"
 #include "main/folder_follow_up.h"
 #include "main/options.h"
 #include "main/progress_line.h"
 #include "platform/system/folder_lock.h"
 #include "platform/system/run_loop.h"
+#include "platform/web/web_engine.h"
 
 namespace app {
 
@@ -28,14 +30,11 @@ std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& pa
                                                            bool isDirectory);
 
 // Creates webViewPrefs from the options, settings applied in a fixed order.
-void createWebViewPrefs(const RunOptions& options);
+std::shared_ptr<platform::WebPreferences> createWebViewPrefs(const RunOptions& options);
 
-// Decodes the built-in base icon into baseIconImage; stops the process with
-// "baseIconImage is nil" when it does not decode.
-void decodeBaseIconImage();
-
-// Releases baseIconImage.
-void releaseBaseIconImage();
+// Decodes the built-in base icon; stops the process with "baseIconImage is
+// nil" when it does not decode.
+platform::Image decodeBaseIconImage();
 
 // Validates the path; prints the path error and returns 1 when it does not exist.
 bool validateIconifyPath(const std::string& path, bool* isDirectory);
@@ -44,12 +43,18 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory);
 template <typename Worker>
 class IconifyingRun {
  public:
-  IconifyingRun(const RunOptions& options, size_t files) : options_(options), progress_(files) {}
+  IconifyingRun(const RunOptions& options, platform::WebEngine* engine, size_t files)
+      : options_(options), progress_(files) {
+    context_.webEngine = engine;
+    context_.webViewPrefs = createWebViewPrefs(options);
+    context_.screenshotDelaySec = options.delaySec;
+  }
   IconifyingRun(const IconifyingRun&) = delete;
   IconifyingRun& operator=(const IconifyingRun&) = delete;
-  ~IconifyingRun() {
-    if (baseIconDecoded_) releaseBaseIconImage();
-  }
+  // The workers go first: they use the context to the end.
+  ~IconifyingRun() { workers_.clear(); }
+
+  const iconify::IconifierContext& context() const { return context_; }
 
   // Creates a worker for each path without an icon of its own (every path
   // with -f), decodes the base icon before the first, then starts them all.
@@ -63,14 +68,12 @@ class IconifyingRun {
         ++skipped_;
         continue;
       }
-      auto worker = std::make_unique<Worker>();
+      auto worker = std::make_unique<Worker>(context_);
       worker->setWeblocFilePath(path);
       workers_.push_back(std::move(worker));
     }
-    if (workers_.size() > first && !baseIconDecoded_) {
-      decodeBaseIconImage();
-      baseIconDecoded_ = true;
-    }
+    if (workers_.size() > first && !context_.baseIconImage)
+      context_.baseIconImage = decodeBaseIconImage();
     for (size_t i = first; i < workers_.size(); ++i)
       workers_[i]->startLoadingWithFavicon(!options_.noFavicon);
     return workers_.size() - first;
@@ -129,20 +132,21 @@ class IconifyingRun {
   }
 
   const RunOptions& options_;
+  iconify::IconifierContext context_;
   ProgressLine progress_;
   std::vector<std::unique_ptr<Worker>> workers_;
   size_t skipped_ = 0;
-  bool baseIconDecoded_ = false;
 };
 
-// The iconifying mode. *iconsSetOut, when given, is how many icons the run
+// The iconifying mode: workers' pages load in engine (absent only for
+// stand-in workers). *iconsSetOut, when given, is how many icons the run
 // set. A run that the folder's watch started (options.followFolder) also
 // takes what arrives while it runs (main/folder_follow_up.h); endOfPass is
 // called each time its workers are all finished, before it looks again (the
 // caller ends the browser there: a file may arrive while it closes).
 template <typename Worker>
-int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr,
-                      const std::function<void()>& endOfPass = {}) {
+int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
+                      size_t* iconsSetOut = nullptr, const std::function<void()>& endOfPass = {}) {
   bool isDirectory = false;
   if (!validateIconifyPath(options.path, &isDirectory)) return 1;
   bool follow = options.followFolder && isDirectory;
@@ -154,9 +158,8 @@ int runIconifyingMode(const RunOptions& options, size_t* iconsSetOut = nullptr,
   auto work = collectWeblocPaths(options.path, isDirectory);
   if (!work) return 1;
   if (followUp) *work = followUp->newOrChanged(*work);
-  createWebViewPrefs(options);
 
-  IconifyingRun<Worker> run(options, work->size());
+  IconifyingRun<Worker> run(options, engine, work->size());
   // Looks again while the folder keeps changing, until a look finds
   // something to do or nothing changed since the last one.
   std::function<size_t()> takeMore;

@@ -5,22 +5,22 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
 #include "base/program_info.h"
-#include "iconify/iconify_settings.h"
 #include "iconify/webloc_iconifier.h"
 #include "launchagents/launch_agent.h"
 #include "main/options.h"
 #include "main/run_driver.h"
+#include "main/settings.h"
 #include "main/usage.h"
 #include "platform/desktop/thumbnailer_registration.h"
+#include "platform/system/background_work.h"
 #include "platform/system/executable_path.h"
 #include "platform/system/file_reference.h"
-#include "platform/web/web_view.h"
+#include "platform/web/web_engine.h"
 #include "update/dvcli_auto_updater.h"
 #include "update/update_site.h"
 
@@ -61,7 +61,6 @@ int snapGlyphMain(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   RunOptions options = scanArguments(arguments);
   if (options.verbose) arg_verbose = true;
-  iconify::screenshotDelaySec = options.delaySec;
 
   if (options.firstArgumentIsUpdate) {
     // A site setting that names no usable site ends the check like a failed one.
@@ -82,22 +81,23 @@ int snapGlyphMain(int argc, char** argv) {
   if (options.addAgent) return agents::generateLaunchAgent(options.path) ? 0 : 1;
 
   platform::raiseDescriptorLimit();
-  platform::setWebEngineFailureReporter(
-      [](bool atStart, const std::string& reason, const std::string& browserLog) {
+  Settings settings = settingsOfThisRun();
+  platform::setBackgroundThreads(settings.backgroundThreads);
+  options.followFolder = settings.watchedRun;
+  platform::WebEngine engine(settings.engine);
+  engine.setFailureReporter(
+      [&engine](bool atStart, const std::string& reason, const std::string& browserLog) {
         if (atStart) PrintfErr("Error: cannot start the web browser (%@).\n", reason);
-        if (atStart && !platform::webBrowserIsInstalled())
+        if (atStart && !engine.browserIsInstalled())
           PrintfErr(
               "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n");
         if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", TextBlock{browserLog});
       });
-  platform::setWebEngineNoteHandler(
-      [](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
-  const char* watchedRun = std::getenv("SNAPGLYPH_WATCHED_RUN");
-  options.followFolder = watchedRun && std::string(watchedRun) == "1";
+  engine.setNoteHandler([](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
   size_t iconsSet = 0;
-  int status =
-      runIconifyingMode<iconify::WeblocIconifier>(options, &iconsSet, platform::shutdownWebEngine);
-  platform::shutdownWebEngine();
+  int status = runIconifyingMode<iconify::WeblocIconifier>(options, &engine, &iconsSet,
+                                                           [&engine] { engine.shutdown(); });
+  engine.shutdown();
   // A run from the build folder that set icons makes the thumbnailer beside
   // it known to the file managers that need one (the package installs it
   // system-wide).

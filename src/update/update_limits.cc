@@ -1,8 +1,9 @@
 #include "update/update_limits.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-#include "base/environment_setting.h"
+#include "base/number_text.h"
 
 namespace update {
 
@@ -16,7 +17,7 @@ namespace update {
 namespace {
 
 uint64_t setting(const char* name, uint64_t fallback) {
-  return base::wholeNumberFromEnvironment(name).value_or(fallback);
+  return base::wholeNumberFromText(std::getenv(name)).value_or(fallback);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -174,4 +176,38 @@ TEST(Cli, LinkFilesThatCannotBeReadNeverStopTheRun) {
   if (::geteuid() != 0) {  // root reads every file
     EXPECT_NE(r.out.find("    reason: Permission denied\n"), std::string::npos) << r.out;
   }
+}
+
+// A setting's value that is not taken is told once, on one line each, and
+// the run goes on with what it says; nothing else of the output changes.
+TEST(Cli, SettingsNotTakenAreToldOnceAndTheRunGoesOn) {
+  TempDir dir;
+  ProgramResult r = runSnapGlyph({"-v", dir.path()}, {.env = {{"SNAPGLYPH_PAGE_TIMEOUT", "abc"},
+                                                              {"SNAPGLYPH_COLOR_SCHEME", "purple"}},
+                                                      .timeoutSeconds = 60});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "snapGlyph: SNAPGLYPH_PAGE_TIMEOUT=abc is not a number of seconds above 0; 60 is used "
+            "instead\n"
+            "snapGlyph: SNAPGLYPH_COLOR_SCHEME=purple is neither light nor dark; the desktop's "
+            "colour scheme is used instead\n");
+}
+
+// A run that loads no page asks nothing of the desktop's settings: nothing
+// is written into the user's folders (GSettings would make its user
+// database in the runtime and configuration folders).
+TEST(Cli, ARunThatLoadsNothingWritesNothingOfTheUsers) {
+  TempDir home, links;
+  for (const std::string& path : {links.path(), links / "missing"}) {
+    ProgramResult r = runSnapGlyph(
+        {path}, {.env = {{"HOME", home.path()},
+                         {"XDG_RUNTIME_DIR", home / "runtime"},
+                         {"XDG_CONFIG_HOME", std::nullopt},
+                         {"XDG_CACHE_HOME", std::nullopt},
+                         {"XDG_DATA_HOME", std::nullopt}},
+                 .timeoutSeconds = 60});
+    EXPECT_NE(r.exitStatus, -1) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "support/iconify_fixture.h"
 #include "support/local_nginx.h"
@@ -234,4 +236,62 @@ TEST_F(RemoteBrowsers, ASecureProxyWithATokenIsReachedAndTheTokenStaysHidden) {
       EXPECT_EQ(text.find("guess"), std::string::npos) << text;
     }
   }
+}
+
+// What a discovery answer may not do: send the address's token to another
+// server (127.0.0.2 here), or hold the run with an answer without end.
+TEST_F(RemoteBrowsers, ADiscoveryAnswerCannotTakeTheTokenElsewhereNorGrowWithoutEnd) {
+  serve("/green", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string folder = links(1);
+  httplib::Server elsewhere;  // on 127.0.0.2: what reaches it is recorded
+  std::vector<std::string> reached;
+  std::mutex reachedLock;
+  int elsewherePort = elsewhere.bind_to_any_port("127.0.0.2");
+  ASSERT_GT(elsewherePort, 0);
+  elsewhere.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
+    std::lock_guard<std::mutex> lock(reachedLock);
+    reached.push_back(req.target);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  std::thread elsewhereThread([&] { elsewhere.listen_after_bind(); });
+  TestServer discovery;
+  discovery.routes().Get("/json/version", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"webSocketDebuggerUrl\":\"ws://127.0.0.2:" + std::to_string(elsewherePort) +
+                        "/devtools/browser/x\"}",
+                    "application/json");
+  });
+  discovery.start();
+  TestServer endlessDiscovery;  // an answer that never ends
+  endlessDiscovery.routes().Get(
+      "/json/version", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+          std::string piece(64 * 1024, ' ');
+          return sink.write(piece.data(), piece.size());
+        });
+      });
+  endlessDiscovery.start();
+
+  std::string tokened = "http://127.0.0.1:" + std::to_string(discovery.port()) + "/?token=s3cret";
+  ProgramResult r = snapGlyph({folder}, remote(tokened));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.err.find("its /json/version names another server (127.0.0.2:" +
+                       std::to_string(elsewherePort) + ")"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 1) << r.err;
+  EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+  {
+    std::lock_guard<std::mutex> lock(reachedLock);
+    EXPECT_TRUE(reached.empty()) << reached.front();
+  }
+
+  ProgramResult endless =
+      snapGlyph({folder}, remote("http://127.0.0.1:" + std::to_string(endlessDiscovery.port())));
+  EXPECT_FALSE(endless.timedOut);
+  EXPECT_NE(endless.err.find("its /json/version is larger than 256 KiB"), std::string::npos)
+      << endless.err;
+  EXPECT_EQ(countOf(endless.err, " -> FAIL: "), 1) << endless.err;
+  elsewhere.stop();
+  elsewhereThread.join();
 }

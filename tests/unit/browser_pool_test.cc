@@ -2,7 +2,7 @@
 // may use and the memory available.
 #include <gtest/gtest.h>
 
-#include "platform/web/chromium/web_engine.h"
+#include "platform/web/web_engine.h"
 
 TEST(BrowserPool, SizedByCoresAndMemory) {
   constexpr uint64_t GiB = 1ull << 30;
@@ -26,6 +26,6 @@ TEST(BrowserPool, SizedByCoresAndMemory) {
       {15, 0, 3},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(platform::chromium::browserPoolSizeFor(c.cores, c.memory), c.browsers)
+    EXPECT_EQ(platform::browserPoolSizeFor(c.cores, c.memory), c.browsers)
         << c.cores << " cores, " << c.memory / GiB << " GiB";
 }

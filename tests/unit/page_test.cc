@@ -46,6 +46,7 @@ class ScriptedScheduler : public platform::chromium::PageScheduler {
   const platform::chromium::PageEnvironment& pageEnvironment() const override {
     return environment;
   }
+  const platform::chromium::PagePolicy& pagePolicy() const override { return policy; }
 
   std::deque<EnginePage*> queued;
   int loadsFinished = 0, released = 0;
@@ -53,6 +54,7 @@ class ScriptedScheduler : public platform::chromium::PageScheduler {
   FaviconCache cache;
   PageBounds bounds{60, 20};
   platform::chromium::PageEnvironment environment{"de-DE,de,en", "de-DE", true};
+  platform::chromium::PagePolicy policy;
 };
 
 // What the view's delegate heard, one line a callback.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "iconify/iconify_settings.h"
+#include "iconify/iconifier_context.h"
 #include "main/run_driver.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/system/run_loop.h"
@@ -16,6 +16,9 @@ namespace {
 struct StandInWorker {
   static inline std::vector<std::string> started;
   static inline bool baseIconPresentAtStart = false;
+  static inline std::shared_ptr<platform::WebPreferences> prefs;
+  explicit StandInWorker(const iconify::IconifierContext& context) : context(context) {}
+  const iconify::IconifierContext& context;
   std::string path;
   bool done = false;
   platform::Timer timer;
@@ -23,7 +26,8 @@ struct StandInWorker {
   void setWeblocFilePath(const std::string& p) { path = p; }
   void startLoadingWithFavicon(bool) {
     started.push_back(path);
-    baseIconPresentAtStart = iconify::baseIconImage.has_value();
+    baseIconPresentAtStart = context.baseIconImage.has_value();
+    prefs = context.webViewPrefs;
     timer = platform::Timer(0.01 * double(started.size()), [this] { done = true; });
   }
   bool doneIconizing() const { return done; }
@@ -58,21 +62,20 @@ TEST(RunDriver, FolderWithACustomIconFileGivesTwoWorkersOrThreeWhenForced) {
   setIconOn(dir / "b.webloc");
 
   StandInWorker::started.clear();
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false), nullptr), 0);
   std::vector<std::string> got = StandInWorker::started;
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{dir / "a.webloc", dir / "c.webloc"}));
   EXPECT_TRUE(StandInWorker::baseIconPresentAtStart);
-  EXPECT_FALSE(iconify::baseIconImage.has_value());  // released at the end
   EXPECT_EQ(platform::liveSourceCount(), 0);
 
   StandInWorker::started.clear();
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), true)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), true), nullptr), 0);
   EXPECT_EQ(StandInWorker::started.size(), 3u);
-  ASSERT_TRUE(iconify::webViewPrefs);
-  EXPECT_EQ(iconify::webViewPrefs->identifier(), "snapGlyphWebViewPrefs");
-  EXPECT_TRUE(iconify::webViewPrefs->privateBrowsingEnabled());
-  EXPECT_FALSE(iconify::webViewPrefs->allowsAnimatedImages());
+  ASSERT_TRUE(StandInWorker::prefs);
+  EXPECT_EQ(StandInWorker::prefs->identifier(), "snapGlyphWebViewPrefs");
+  EXPECT_TRUE(StandInWorker::prefs->privateBrowsingEnabled());
+  EXPECT_FALSE(StandInWorker::prefs->allowsAnimatedImages());
 }
 
 TEST(RunDriver, SingleFilesAndEmptyFolders) {
@@ -80,16 +83,17 @@ TEST(RunDriver, SingleFilesAndEmptyFolders) {
   writeWebloc(dir / "one.webloc", "http://x/");
   writeWebloc(dir / "x.WEBLOC", "http://x/");
   StandInWorker::started.clear();
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "one.webloc", false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "one.webloc", false), nullptr),
+            0);
   EXPECT_EQ(StandInWorker::started, std::vector<std::string>{dir / "one.webloc"});
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "x.WEBLOC", false)), 1);
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "nothing-here", false)), 1);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "x.WEBLOC", false), nullptr), 1);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir / "nothing-here", false), nullptr),
+            1);
 
   TempDir empty;
   StandInWorker::started.clear();
-  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false)), 0);
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(empty.path(), false), nullptr), 0);
   EXPECT_TRUE(StandInWorker::started.empty());
-  EXPECT_FALSE(iconify::baseIconImage.has_value());  // never decoded without workers
 }
 
 namespace {
@@ -98,6 +102,7 @@ namespace {
 // on: one file complete, one whose writer keeps it open until the run's
 // first look has passed it over.
 struct FolderWritingWorker : StandInWorker {
+  using StandInWorker::StandInWorker;
   static inline std::string folder;
   static inline int heldOpen = -1;
   static inline bool takenWhileWritten = false;
@@ -126,7 +131,8 @@ TEST(RunDriver, AWatchedRunTakesWhatArrivesWhileItRunsAndWaitsForWritersToFinish
   RunOptions options = optionsFor(dir.path(), false);
   options.followFolder = true;
   int passes = 0;
-  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(options, nullptr, [&] { ++passes; }), 0);
+  EXPECT_EQ(
+      app::runIconifyingMode<FolderWritingWorker>(options, nullptr, nullptr, [&] { ++passes; }), 0);
   EXPECT_EQ(StandInWorker::started,
             (std::vector<std::string>{dir / "first.webloc", dir / "arrived.webloc",
                                       dir / "half.webloc"}));
@@ -138,6 +144,6 @@ TEST(RunDriver, AWatchedRunTakesWhatArrivesWhileItRunsAndWaitsForWritersToFinish
   ::unlink((dir / "arrived.webloc").c_str());
   ::unlink((dir / "half.webloc").c_str());
   StandInWorker::started.clear();
-  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(optionsFor(dir.path(), true)), 0);
+  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(optionsFor(dir.path(), true), nullptr), 0);
   EXPECT_EQ(StandInWorker::started, std::vector<std::string>{dir / "first.webloc"});
 }

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/system/glib_handles.h"
@@ -18,11 +17,6 @@ struct SchemaDeleter {
 }  // namespace
 
 ColorScheme preferredColorScheme() {
-  if (const char* setting = std::getenv("SNAPGLYPH_COLOR_SCHEME")) {
-    std::string value = setting;
-    if (value == "dark") return ColorScheme::Dark;
-    if (value == "light") return ColorScheme::Light;
-  }
   constexpr const char* SCHEMA = "org.gnome.desktop.interface";
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
   if (!source) return ColorScheme::Light;

@@ -6,9 +6,9 @@ namespace platform {
 
 enum class ColorScheme { Light, Dark };
 
-// SNAPGLYPH_COLOR_SCHEME ("light" or "dark") when set; else GNOME's setting
-// (org.gnome.desktop.interface color-scheme, "prefer-dark" being dark) when
-// that schema is installed; else light.
+// GNOME's setting (org.gnome.desktop.interface color-scheme, "prefer-dark"
+// being dark) when that schema is installed; else light. Asked only when a
+// run starts a browser (GSettings makes the user's database on first use).
 ColorScheme preferredColorScheme();
 
 }  // namespace platform

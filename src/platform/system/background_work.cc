@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/environment_setting.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/usable_cores.h"
 
@@ -17,13 +16,12 @@ namespace platform {
 
 namespace {
 
-// Threads of the pool: enough to keep icon composition (draw, encode,
-// store: 10-30 ms a page) off the main loop, few enough to leave the cores
-// to the browsers. SNAPGLYPH_BACKGROUND_THREADS overrides (1-16).
+// Threads of the pool, as the program's settings name them before the
+// first job (0: the default).
+unsigned configuredThreads = 0;
+
 unsigned poolSize() {
-  unsigned fallback = std::clamp(usableCores() / 4, 1u, 3u);
-  return static_cast<unsigned>(
-      base::countFromEnvironment("SNAPGLYPH_BACKGROUND_THREADS", fallback, 16));
+  return configuredThreads > 0 ? configuredThreads : defaultBackgroundThreads(usableCores());
 }
 
 struct Job {
@@ -101,6 +99,14 @@ Pool& waitingPool() {
 }
 
 }  // namespace
+
+unsigned defaultBackgroundThreads(unsigned cores) {
+  return std::clamp(cores / 4, 1u, 3u);
+}
+
+void setBackgroundThreads(unsigned threads) {
+  configuredThreads = threads;
+}
 
 void runInBackground(std::function<void()> work, std::function<void()> done) {
   retainLoopSource();  // a pending job keeps the loop running

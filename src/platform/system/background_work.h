@@ -10,6 +10,14 @@
 
 namespace platform {
 
+// Threads for runInBackground: enough to keep icon composition (draw,
+// encode, store: 10-30 ms a page) off the main loop, few enough to leave
+// the cores to the browsers: a quarter of the cores, 1 to 3.
+unsigned defaultBackgroundThreads(unsigned cores);
+// The program's setting of that number, given before the first job (later
+// calls change nothing).
+void setBackgroundThreads(unsigned threads);
+
 void runInBackground(std::function<void()> work, std::function<void()> done);
 
 // The same for work that mostly waits (for a child process): it runs on

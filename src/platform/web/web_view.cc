@@ -2,16 +2,12 @@
 // engine.
 #include "platform/web/web_view.h"
 
-#include "platform/web/chromium/browser_process.h"
 #include "platform/web/chromium/page.h"
-#include "platform/web/chromium/remote_endpoint.h"
-#include "platform/web/chromium/web_engine.h"
+#include "platform/web/web_engine.h"
 
 namespace platform {
 
-using chromium::WebEngine;
-
-WebView::WebView() : WebView(WebEngine::instance()) {}
+WebView::WebView(WebEngine& engine) : WebView(engine.pages()) {}
 WebView::WebView(chromium::PageScheduler& engine) : page_(std::make_unique<Page>(*this, engine)) {}
 WebView::~WebView() = default;
 void WebView::setFrame(Rect frame) {
@@ -49,23 +45,6 @@ bool WebView::iconPending() const {
 }
 void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
   page_->capture(std::move(done));
-}
-
-bool webBrowserIsInstalled() {
-  return !chromium::remoteBrowserAddresses().empty() || chromium::findBrowserBinary().has_value();
-}
-
-void shutdownWebEngine() {
-  WebEngine::instance().shutdown();
-}
-
-void setWebEngineFailureReporter(
-    std::function<void(bool, const std::string&, const std::string&)> reporter) {
-  WebEngine::instance().setFailureReporter(std::move(reporter));
-}
-
-void setWebEngineNoteHandler(std::function<void(const std::string&)> handler) {
-  WebEngine::instance().setNoteHandler(std::move(handler));
 }
 
 }  // namespace platform

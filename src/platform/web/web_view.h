@@ -15,6 +15,7 @@
 namespace platform {
 
 class WebView;
+class WebEngine;
 namespace chromium {
 class PageScheduler;
 }
@@ -76,7 +77,7 @@ class WebViewDelegate {
 class WebView {
  public:
   // A view of the run's engine; tests give a scheduler of their own.
-  WebView();
+  explicit WebView(WebEngine& engine);
   explicit WebView(chromium::PageScheduler& engine);
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -121,23 +122,5 @@ class WebView {
  private:
   std::unique_ptr<Page> page_;
 };
-
-// Whether a browser can be had: browsers elsewhere are named
-// (SNAPGLYPH_BROWSER_URL), or a binary is found (CHROME_PATH, or on PATH).
-bool webBrowserIsInstalled();
-
-// Ends the run's browser: closes it, waits briefly, removes its profile.
-// Safe to call when none was started.
-void shutdownWebEngine();
-
-// Called once when the browser cannot be started (atStart) or quits during
-// the run, with the reason and the end of the browser's own output.
-void setWebEngineFailureReporter(
-    std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>
-        reporter);
-
-// Receives the engine's notes for verbose output (a browser message that was
-// dropped as malformed, a browser started again after it quit).
-void setWebEngineNoteHandler(std::function<void(const std::string& note)> handler);
 
 }  // namespace platform

@@ -32,8 +32,8 @@ std::optional<std::string> leadingTextMember(const std::string& head, const std:
 
 }  // namespace
 
-Browser::Browser(Callbacks callbacks, std::string remoteAddress)
-    : callbacks_(std::move(callbacks)), remoteAddress_(std::move(remoteAddress)) {}
+Browser::Browser(Callbacks callbacks, BrowserOptions options)
+    : callbacks_(std::move(callbacks)), options_(std::move(options)) {}
 
 Browser::~Browser() {
   shutdown();
@@ -44,7 +44,7 @@ void Browser::start(bool scriptsEnabled) {
   if (remote()) {
     // Bounded on its own, step by step.
     connector_ = std::make_unique<EndpointConnector>(
-        remoteAddress_,
+        options_.remoteAddress, options_.extraCertificates,
         life_.guard([this](std::unique_ptr<MessageTransport> transport, const std::string& why) {
           if (state_ != State::Starting) return;
           if (!transport) {
@@ -58,7 +58,7 @@ void Browser::start(bool scriptsEnabled) {
   }
   process_ = std::make_unique<BrowserProcess>();
   std::string reason;
-  if (!process_->start(scriptsEnabled, &reason)) {
+  if (!process_->start(scriptsEnabled, options_.binary, options_.extraFlags, &reason)) {
     fail(reason);
     return;
   }
@@ -71,7 +71,7 @@ void Browser::connected(std::unique_ptr<MessageTransport> transport) {
       [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
       [this](const std::string& why) {
         if (state_ == State::Starting || state_ == State::Ready)
-          fail(remote()                    ? urlWithPasswordMasked(remoteAddress_) + ": " + why
+          fail(remote() ? urlWithPasswordMasked(options_.remoteAddress) + ": " + why
                : state_ == State::Starting ? "the browser exited while starting"
                                            : "the browser exited");
       },
@@ -84,7 +84,7 @@ void Browser::connected(std::unique_ptr<MessageTransport> transport) {
   // before a browser is there.
   startTimer_ = Timer(BROWSER_START_SECONDS, life_.guard([this] {
     if (state_ == State::Starting)
-      fail((remote() ? urlWithPasswordMasked(remoteAddress_) + ": " : std::string()) +
+      fail((remote() ? urlWithPasswordMasked(options_.remoteAddress) + ": " : std::string()) +
            "it did not answer within " + base::secondsText(BROWSER_START_SECONDS));
   }));
   onSetUp();
@@ -216,7 +216,7 @@ void Browser::onEvent(const std::string& method, const Json& params, const std::
 void Browser::onRequestPaused(const Json& params, const std::string& sessionId) {
   std::string requestId = textField(params, "requestId");
   std::string url = textField(objectField(params, "request"), "url");
-  if (!mayLoadURL(url, fileURLsAllowed())) {
+  if (!mayLoadURL(url, options_.allowFileURLs)) {
     send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}},
          sessionId);
     return;
@@ -233,7 +233,7 @@ void Browser::onCutMessage(const std::string& head) {
   auto requestId = leadingTextMember(head, "requestId");
   if (!requestId) return;
   auto url = leadingTextMember(head, "url");
-  if (url && mayLoadURL(*url, fileURLsAllowed()))
+  if (url && mayLoadURL(*url, options_.allowFileURLs))
     send("Fetch.continueRequest", {{"requestId", *requestId}});
   else
     send("Fetch.failRequest", {{"requestId", *requestId}, {"errorReason", "AccessDenied"}});

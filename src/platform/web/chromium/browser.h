@@ -22,6 +22,15 @@ namespace platform::chromium {
 // How long a browser may take from its start to answering as set up.
 inline constexpr double BROWSER_START_SECONDS = 20;
 
+// What a browser is started with, from the run's settings.
+struct BrowserOptions {
+  std::string remoteAddress;      // a browser elsewhere; "" for one of the run's own
+  std::string binary;             // the configured binary; "" to look on PATH
+  std::string extraFlags;         // further flags of the user's, split as a shell would
+  std::string extraCertificates;  // further trusted certificates for a browser elsewhere
+  bool allowFileURLs = false;     // whether requests for file: URLs go on
+};
+
 class Browser : public SessionHost {
  public:
   struct Callbacks {
@@ -32,9 +41,9 @@ class Browser : public SessionHost {
     std::function<void(const std::string&)> note;
   };
 
-  // A browser of the run's own, or (remoteAddress given) one that runs
-  // elsewhere, reached through remote_endpoint.h.
-  explicit Browser(Callbacks callbacks, std::string remoteAddress = "");
+  // A browser of the run's own, or (options.remoteAddress given) one that
+  // runs elsewhere, reached through remote_endpoint.h.
+  Browser(Callbacks callbacks, BrowserOptions options);
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
   ~Browser() override;
@@ -55,7 +64,7 @@ class Browser : public SessionHost {
   void cancelAuth(const std::string& requestId, const std::string& sessionId = "") override;
   const std::string& userAgent() const override { return userAgent_; }
   bool interceptsInSessions() const override { return remote(); }
-  bool remote() const { return !remoteAddress_.empty(); }
+  bool remote() const { return !options_.remoteAddress.empty(); }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
   // and removes its profile; of a remote browser only the connection is
@@ -78,7 +87,7 @@ class Browser : public SessionHost {
 
   Callbacks callbacks_;
   State state_ = State::Stopped;
-  std::string remoteAddress_;
+  BrowserOptions options_;
   std::unique_ptr<EndpointConnector> connector_;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;

@@ -115,9 +115,9 @@ int moveAbove4(int fd) {
 
 }  // namespace
 
-std::optional<std::string> findBrowserBinary() {
-  if (const char* configured = std::getenv("CHROME_PATH"); configured && *configured) {
-    if (isExecutableFile(configured)) return std::string(configured);
+std::optional<std::string> findBrowserBinary(const std::string& configured) {
+  if (!configured.empty()) {
+    if (isExecutableFile(configured)) return configured;
     return std::nullopt;
   }
   // The headless shell first: the same engine without the parts of a
@@ -151,12 +151,13 @@ BrowserProcess::~BrowserProcess() {
   stop(0);
 }
 
-bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
-  auto binary = findBrowserBinary();
+bool BrowserProcess::start(bool scriptsEnabled, const std::string& configuredBinary,
+                           const std::string& extra, std::string* reason) {
+  auto binary = findBrowserBinary(configuredBinary);
   if (!binary) {
     base::setReason(
         reason,
-        std::getenv("CHROME_PATH")
+        !configuredBinary.empty()
             ? "CHROME_PATH does not name an executable file"
             : "no chromium-headless-shell, chromium, chromium-browser or google-chrome on PATH");
     return false;
@@ -164,10 +165,10 @@ bool BrowserProcess::start(bool scriptsEnabled, std::string* reason) {
   // Further flags of the user's (a proxy, host mappings), split into words
   // as a shell would ('quotes' keep blanks), never run through one.
   std::vector<std::string> extraFlags;
-  if (const char* extra = std::getenv("SNAPGLYPH_BROWSER_FLAGS"); extra && *extra) {
+  if (!extra.empty()) {
     GStrvPtr words;
     GErrorOwner error;
-    if (!g_shell_parse_argv(extra, nullptr, words.out(), error.out())) {
+    if (!g_shell_parse_argv(extra.c_str(), nullptr, words.out(), error.out())) {
       base::setReason(reason,
                       std::string("SNAPGLYPH_BROWSER_FLAGS cannot be read: ") + error.message());
       return false;

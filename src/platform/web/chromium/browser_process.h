@@ -1,5 +1,5 @@
-// The headless Chromium process of a run: found on PATH or through
-// CHROME_PATH, started with a fresh private profile folder (in the temporary
+// The headless Chromium process of a run: the configured binary or one found
+// on PATH, started with a fresh private profile folder (in the temporary
 // folder, or where the browser's socket path stays short enough) and the DevTools
 // pipe on fds 3 (commands in) and 4 (messages out). Its own output goes to a
 // log file in the profile folder, never to the user's terminal, and its
@@ -22,9 +22,12 @@ class BrowserProcess {
   BrowserProcess& operator=(const BrowserProcess&) = delete;
   ~BrowserProcess();
 
-  // Starts the browser. On failure returns false with the reason.
-  // scriptsEnabled false turns JavaScript off for every page of the browser.
-  bool start(bool scriptsEnabled, std::string* reason);
+  // Starts the browser: configuredBinary ("" to look on PATH) with the
+  // user's extraFlags (split as a shell would, never run through one). On
+  // failure returns false with the reason. scriptsEnabled false turns
+  // JavaScript off for every page of the browser.
+  bool start(bool scriptsEnabled, const std::string& configuredBinary,
+             const std::string& extraFlags, std::string* reason);
 
   // Our ends of the pipe: write commands to commandFd, read messages from messageFd.
   UniqueFd takeCommandFd() { return std::move(commandFd_); }
@@ -44,10 +47,10 @@ class BrowserProcess {
   UniqueFd commandFd_, messageFd_;
 };
 
-// The browser binary: CHROME_PATH when set, else the first of
-// chromium-headless-shell, chrome-headless-shell, chromium, chromium-browser
-// and google-chrome on PATH.
-std::optional<std::string> findBrowserBinary();
+// The browser binary: the configured one when given (absent when it is no
+// executable file), else the first of chromium-headless-shell,
+// chrome-headless-shell, chromium, chromium-browser and google-chrome on PATH.
+std::optional<std::string> findBrowserBinary(const std::string& configured);
 
 // Removes the profile folders in tmpDir that runs of this user left behind
 // when they were killed (their owner process is gone). Returns how many.

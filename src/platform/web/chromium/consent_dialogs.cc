@@ -1,7 +1,5 @@
 #include "platform/web/chromium/consent_dialogs.h"
 
-#include <cstdlib>
-#include <cstring>
 
 namespace platform::chromium {
 
@@ -210,10 +208,5 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
   scan(document);
   return hidden;
 })())js";
-
-bool consentDialogsAreHidden() {
-  const char* setting = std::getenv("SNAPGLYPH_CONSENT_DIALOGS");
-  return !setting || std::strcmp(setting, "keep") != 0;
-}
 
 }  // namespace platform::chromium

@@ -43,6 +43,13 @@ struct PageEnvironment {
   bool darkColorScheme = false;
 };
 
+// What pages of the run may do: load file: pages (only when the user opts
+// in), and whether consent dialogs are hidden before a capture.
+struct PagePolicy {
+  bool allowFileURLs = false;
+  bool hideConsentDialogs = true;
+};
+
 class PageScheduler {
  public:
   virtual ~PageScheduler() = default;
@@ -63,6 +70,7 @@ class PageScheduler {
   virtual FaviconCache& faviconCache() = 0;
   virtual PageBounds pageBounds() const = 0;
   virtual const PageEnvironment& pageEnvironment() const = 0;
+  virtual const PagePolicy& pagePolicy() const = 0;
 };
 
 }  // namespace platform::chromium

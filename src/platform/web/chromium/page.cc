@@ -17,7 +17,7 @@ WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
                    return errorForURL(code, description);
                  },
                  [this] { afterCallback(); }, [this] { return waitForLateContent(); }}) {
-  if (chromium::consentDialogsAreHidden())
+  if (engine.pagePolicy().hideConsentDialogs)
     captures_.setPreparation(chromium::CONSENT_DIALOGS_SCRIPT);
 }
 
@@ -32,7 +32,7 @@ WebView::Page::~Page() {
 void WebView::Page::load(const std::string& url) {
   url_ = url;
   if (phase_ != Phase::Idle) return;  // one load per view
-  if (!chromium::mayLoadURL(url, chromium::fileURLsAllowed())) {
+  if (!chromium::mayLoadURL(url, engine_.pagePolicy().allowFileURLs)) {
     // Refused before the browser sees it; told from the main loop like
     // every other outcome.
     phase_ = Phase::Closed;

@@ -4,7 +4,6 @@
 #include <libsoup/soup.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "base/format.h"
 #include "platform/net/url.h"
@@ -16,11 +15,7 @@ namespace platform::chromium {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
+constexpr size_t MAX_DISCOVERY_BYTES = 256 * 1024;
 
 bool isLoopbackName(const std::string& host) {
   return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
@@ -31,12 +26,13 @@ std::string hostInUrl(const std::string& host) {
 }
 
 // The trust of a secure address: the system's, and the certificates of the
-// file SSL_CERT_FILE names (a private authority, the tests' own).
+// file the settings name (a private authority, the tests' own); data is the
+// connector's copy of that file's path.
 gboolean acceptWithExtraCertificates(SoupMessage* message, GTlsCertificate* certificate,
-                                     GTlsCertificateFlags, gpointer) {
-  const char* file = std::getenv("SSL_CERT_FILE");
-  if (!file || !*file) return FALSE;
-  GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(file, nullptr));
+                                     GTlsCertificateFlags, gpointer data) {
+  const auto* file = static_cast<const std::string*>(data);
+  if (file->empty()) return FALSE;
+  GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(file->c_str(), nullptr));
   if (!database) return FALSE;
   GUri* uri = soup_message_get_uri(message);
   GObjectPtr<GSocketConnectable> identity(
@@ -48,16 +44,6 @@ gboolean acceptWithExtraCertificates(SoupMessage* message, GTlsCertificate* cert
 }
 
 }  // namespace
-
-std::vector<std::string> remoteBrowserAddresses() {
-  std::vector<std::string> addresses;
-  const char* setting = std::getenv("SNAPGLYPH_BROWSER_URL");
-  if (!setting) return addresses;
-  std::istringstream list(setting);
-  for (std::string entry; std::getline(list, entry, ',');)
-    if (std::string address = trimmed(entry); !address.empty()) addresses.push_back(address);
-  return addresses;
-}
 
 // One asynchronous call under way; it tells the connector only while the
 // connector is there.
@@ -71,9 +57,19 @@ struct EndpointConnector::Call {
   EndpointConnector* alive() const { return watch.alive() ? connector : nullptr; }
 };
 
-EndpointConnector::EndpointConnector(std::string address, Done done)
+// The answer's body, read a piece at a time: an answer without end is cut
+// at MAX_DISCOVERY_BYTES and the address fails at once.
+struct EndpointConnector::DiscoveryRead {
+  EndpointConnector* connector;
+  Lifeline::Watch watch;
+  GObjectPtr<GInputStream> stream;
+  std::string body;
+};
+
+EndpointConnector::EndpointConnector(std::string address, std::string extraCertificates, Done done)
     : address_(std::move(address)),
       shown_(urlWithPasswordMasked(address_)),
+      extraCertificates_(std::move(extraCertificates)),
       done_(std::move(done)) {}
 
 EndpointConnector::~EndpointConnector() {
@@ -93,6 +89,7 @@ void EndpointConnector::start() {
   if (uri) {
     scheme_ = g_uri_get_scheme(uri);
     host_ = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    givenHost_ = host_;
     port_ = g_uri_get_port(uri);
     path_ = g_uri_get_path(uri);
     query_ = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
@@ -114,7 +111,7 @@ SoupMessage* EndpointConnector::newMessage(const std::string& url) {
   SoupMessage* message = soup_message_new("GET", url.c_str());
   if (message)
     g_signal_connect(message, "accept-certificate", G_CALLBACK(acceptWithExtraCertificates),
-                     nullptr);
+                     &extraCertificates_);
   return message;
 }
 
@@ -174,17 +171,17 @@ void EndpointConnector::discover() {
   }
   armTimer("its /json/version");
   auto* call = new Call{this, life_.watch(), message};
-  soup_session_send_and_read_async(
+  soup_session_send_async(
       session_, message, G_PRIORITY_DEFAULT, cancellable_,
       [](GObject* session, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
         GErrorOwner error;
-        GBytesPtr body(
-            soup_session_send_and_read_finish(SOUP_SESSION(session), result, error.out()));
+        GObjectPtr<GInputStream> stream(
+            soup_session_send_finish(SOUP_SESSION(session), result, error.out()));
         EndpointConnector* self = call->alive();
         if (!self || self->finished_) return;
         guint status = soup_message_get_status(call->message);
-        if (!body) {
+        if (!stream) {
           self->finish(nullptr,
                        std::string("its /json/version cannot be read (") + error.message() + ")");
         } else if (status == 429 || status == 503) {
@@ -192,12 +189,43 @@ void EndpointConnector::discover() {
         } else if (status != 200) {
           self->finish(nullptr, "its /json/version answered HTTP " + std::to_string(status));
         } else {
-          gsize size = 0;
-          const char* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
-          self->discovered(std::string(data ? data : "", size));
+          self->readDiscovery(new DiscoveryRead{self, self->life_.watch(), std::move(stream), {}});
         }
       },
       call);
+}
+
+void EndpointConnector::readDiscovery(DiscoveryRead* read) {
+  constexpr gsize PIECE = 64 * 1024;
+  g_input_stream_read_bytes_async(
+      read->stream.get(), PIECE, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* stream, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<DiscoveryRead> read(static_cast<DiscoveryRead*>(data));
+        GErrorOwner error;
+        GBytesPtr piece(
+            g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, error.out()));
+        EndpointConnector* self = read->watch.alive() ? read->connector : nullptr;
+        if (!self || self->finished_) return;
+        if (!piece) {
+          self->finish(nullptr,
+                       std::string("its /json/version cannot be read (") + error.message() + ")");
+          return;
+        }
+        gsize size = 0;
+        const char* bytes = static_cast<const char*>(g_bytes_get_data(piece.get(), &size));
+        if (size == 0) {
+          self->discovered(read->body);
+          return;
+        }
+        read->body.append(bytes, size);
+        if (read->body.size() > MAX_DISCOVERY_BYTES) {
+          self->finish(nullptr, "its /json/version is larger than " +
+                                    std::to_string(MAX_DISCOVERY_BYTES / 1024) + " KiB");
+          return;
+        }
+        self->readDiscovery(read.release());
+      },
+      read);
 }
 
 void EndpointConnector::discovered(const std::string& body) {
@@ -219,8 +247,20 @@ void EndpointConnector::discovered(const std::string& body) {
     host = host_;
     port = port_;
   }
+  if (port < 0) port = scheme_ == "https" ? 443 : 80;
+  // The address's query (a token) is for the host and port it was given
+  // for: an answer that sends the connection elsewhere is not followed with
+  // it (a farm's discovery pointing at a worker is named by its own address).
+  bool sameServer = (host == host_ || host == givenHost_) && port == port_;
+  if (!sameServer && !query_.empty()) {
+    finish(nullptr, "its /json/version names another server (" + hostInUrl(host) + ":" +
+                        std::to_string(port) +
+                        "), where the address's query (its token) is not sent; name that "
+                        "server's address instead");
+    return;
+  }
   std::string scheme = scheme_ == "https" ? "wss" : "ws";
-  if (query.empty()) query = query_;
+  if (query.empty() && sameServer) query = query_;
   connect(scheme + "://" + hostInUrl(host) + (port > 0 ? ":" + std::to_string(port) : "") + path +
           (query.empty() ? "" : "?" + query));
 }

@@ -1,5 +1,5 @@
-// Browsers that run elsewhere, named by SNAPGLYPH_BROWSER_URL: one or more
-// DevTools addresses, separated by commas. An http(s)://host:port address is
+// Browsers that run elsewhere, named in the run's settings by their DevTools
+// addresses (SNAPGLYPH_BROWSER_URL). An http(s)://host:port address is
 // asked for its browser's WebSocket address (GET /json/version, as chromedp
 // does; an answer that names localhost or 127.0.0.1 for a host reached by
 // another name is taken for the host reached); a ws(s)://host:port/devtools/
@@ -7,6 +7,9 @@
 // Host header of an IP address or localhost, so the name of a plain (http,
 // ws) address is resolved first. Each step has CONNECT_SECONDS to answer; a
 // server that answers 429 or 503 (full) is asked again after 1, 2 and 4 s.
+// The /json/version answer is read up to 256 KiB; one that sends the
+// connection to another server is followed only by an address without a
+// query, so a token never leaves the server it was given for.
 #pragma once
 
 #include <functional>
@@ -27,15 +30,13 @@ namespace platform::chromium {
 inline constexpr double CONNECT_SECONDS = 10;
 inline constexpr int MOST_BUSY_RETRIES = 3;
 
-// The addresses of SNAPGLYPH_BROWSER_URL, blanks trimmed; empty when unset.
-std::vector<std::string> remoteBrowserAddresses();
-
 class EndpointConnector {
  public:
   // The transport, or none and why (naming the address, its secrets masked).
   using Done = std::function<void(std::unique_ptr<MessageTransport> transport, std::string why)>;
 
-  EndpointConnector(std::string address, Done done);
+  // extraCertificates: a file of further trusted certificates ("" for none).
+  EndpointConnector(std::string address, std::string extraCertificates, Done done);
   EndpointConnector(const EndpointConnector&) = delete;
   EndpointConnector& operator=(const EndpointConnector&) = delete;
   ~EndpointConnector();  // stops what is under way; done is not told
@@ -45,9 +46,11 @@ class EndpointConnector {
 
  private:
   struct Call;
+  struct DiscoveryRead;
   void attempt();
   void resolved(const std::string& ip);
   void discover();
+  void readDiscovery(DiscoveryRead* read);
   void discovered(const std::string& body);
   void connect(const std::string& wsAddress);
   void busy(int status);
@@ -55,8 +58,8 @@ class EndpointConnector {
   void armTimer(const std::string& step);
   SoupMessage* newMessage(const std::string& url);
 
-  std::string address_, shown_;
-  std::string scheme_, host_, query_;
+  std::string address_, shown_, extraCertificates_;
+  std::string scheme_, host_, givenHost_, query_;
   int port_ = -1;
   std::string path_;
   Done done_;

@@ -1,17 +1,10 @@
 #include "platform/web/chromium/url_policy.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/net/url.h"
 
 namespace platform::chromium {
-
-bool fileURLsAllowed() {
-  const char* value = std::getenv("SNAPGLYPH_ALLOW_FILE_URLS");
-  return value && std::strcmp(value, "1") == 0;
-}
 
 bool mayLoadURL(const std::string& url, bool allowFiles) {
   std::string scheme = urlScheme(url);

@@ -1,4 +1,4 @@
-#include "base/environment_setting.h"
+#include "base/number_text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,8 +6,7 @@
 
 namespace base {
 
-std::optional<uint64_t> wholeNumberFromEnvironment(const char* name) {
-  const char* text = std::getenv(name);
+std::optional<uint64_t> wholeNumberFromText(const char* text) {
   if (!text || *text < '0' || *text > '9') return std::nullopt;
   char* end = nullptr;
   errno = 0;
@@ -16,18 +15,12 @@ std::optional<uint64_t> wholeNumberFromEnvironment(const char* name) {
   return value;
 }
 
-std::optional<double> positiveNumberFromEnvironment(const char* name) {
-  const char* text = std::getenv(name);
+std::optional<double> positiveNumberFromText(const char* text) {
   if (!text || !*text) return std::nullopt;
   char* end = nullptr;
   double value = std::strtod(text, &end);
   if (*end != '\0' || !std::isfinite(value) || !(value > 0)) return std::nullopt;
   return value;
-}
-
-size_t countFromEnvironment(const char* name, size_t fallback, size_t most) {
-  std::optional<uint64_t> value = wholeNumberFromEnvironment(name);
-  return value && *value <= most ? static_cast<size_t>(*value) : fallback;
 }
 
 }  // namespace base

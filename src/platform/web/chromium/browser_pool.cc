@@ -1,4 +1,4 @@
-#include "platform/web/chromium/web_engine.h"
+#include "platform/web/chromium/browser_pool.h"
 
 #include <glib-unix.h>
 #include <unistd.h>
@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 
-#include "base/environment_setting.h"
 #include "platform/desktop/color_scheme.h"
 #include "platform/system/run_loop.h"
-#include "platform/system/usable_cores.h"
 #include "platform/system/user_languages.h"
 #include "platform/web/chromium/net_errors.h"
 
@@ -22,7 +19,7 @@ namespace {
 // Pages loading at once, over all browsers of the run's own pool: eight, or
 // four a browser where there are more than two (three browsers: 1000 pages
 // of distinct hosts 16.3 s with 12 against 18.0 s with 8, at 130 MB more;
-// real pages alike; bench/README.md). SNAPGLYPH_MAX_PAGES overrides.
+// real pages alike; bench/README.md). The run's settings may name another.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 constexpr size_t PAGES_PER_BROWSER = 4;
 // Pages open at once (loading, or loaded and waiting for a delay or a
@@ -33,29 +30,19 @@ constexpr size_t PAGES_PER_BROWSER = 4;
 // wait for a -d delay stay open that long; a low bound serialises such runs
 // by batches, a high one costs about 25 MB per open page: 100 real pages
 // with -d 3 took 6.7 s at 2.0 GB with 96 open, 10.5 s at 1.0 GB with 36,
-// 13.3 s at 0.9 GB with 32 (bench/README.md). SNAPGLYPH_MAX_OPEN_PAGES
-// overrides.
+// 13.3 s at 0.9 GB with 32 (bench/README.md). The run's settings may name
+// another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
 // New browsers started in one run after the first ones, before the engine
 // gives up.
 constexpr int MAX_RESTARTS = 16;
 
-// MemAvailable of /proc/meminfo in bytes; 0 when unknown.
-uint64_t availableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit)
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  return 0;
-}
-
 // An interrupted run still closes its browsers and removes the profiles.
-gboolean onTerminatingSignal(gpointer signalNumber) {
-  WebEngine::instance().shutdown();
-  std::_Exit(128 + GPOINTER_TO_INT(signalNumber));
+gboolean onTerminatingSignal(gpointer data) {
+  auto* target = static_cast<BrowserPool::SignalTarget*>(data);
+  target->pool->shutdown();
+  std::_Exit(128 + target->signal);
   return G_SOURCE_REMOVE;
 }
 
@@ -65,69 +52,74 @@ void erase(std::vector<EnginePage*>& pages, EnginePage* page) {
 
 }  // namespace
 
-size_t browserPoolSizeFor(unsigned cores, uint64_t availableMemory) {
-  auto hasMemory = [availableMemory](uint64_t gib) {
-    return availableMemory == 0 || availableMemory >= (gib << 30);
-  };
-  if (cores >= 12 && hasMemory(6)) return 3;
-  if (cores >= 8 && hasMemory(4)) return 2;
-  return 1;
-}
-
-size_t browserPoolSize() {
-  return base::countFromEnvironment("SNAPGLYPH_BROWSERS",
-                                    browserPoolSizeFor(usableCores(), availableMemory()), 8);
-}
-
-WebEngine& WebEngine::instance() {
-  static WebEngine* engine = new WebEngine;  // lives until the process ends
-  return *engine;
-}
-
-WebEngine::WebEngine() {
+PoolBounds poolBoundsFor(const WebEngineSettings& settings) {
   // Browsers elsewhere take the place of the run's own: one slot each, and
-  // each takes as many pages as one browser would.
-  std::vector<std::string> remote = remoteBrowserAddresses();
-  size_t browsers = remote.empty() ? browserPoolSize() : remote.size();
-  size_t share = remote.empty() ? browsers : 1;
-  size_t pages = remote.empty() ? std::max(DEFAULT_MAX_PAGES, PAGES_PER_BROWSER * browsers)
-                                : DEFAULT_MAX_PAGES;
-  size_t total = base::countFromEnvironment("SNAPGLYPH_MAX_PAGES", pages, 1024);
-  maxPages_ = std::max<size_t>(1, (total + share - 1) / share);
-  maxOpenPages_ = base::countFromEnvironment(
-                      "SNAPGLYPH_MAX_OPEN_PAGES",
-                      std::min(OPEN_PAGES_PER_LOADING_PAGE * total, MAX_DEFAULT_OPEN_PAGES), 8192) /
-                  share;
-  maxOpenPages_ = std::max(maxOpenPages_, maxPages_);
+  // each takes as many pages as one browser would. The run's own share the
+  // bounds; there are never more of them than pages may load at once.
+  const std::vector<std::string>& remote = settings.remoteAddresses;
+  size_t pages = settings.maxPages.value_or(
+      remote.empty() ? std::max(DEFAULT_MAX_PAGES, PAGES_PER_BROWSER * settings.browsers)
+                     : DEFAULT_MAX_PAGES);
+  size_t open = settings.maxOpenPages.value_or(
+      std::min(OPEN_PAGES_PER_LOADING_PAGE * pages, MAX_DEFAULT_OPEN_PAGES));
+  // A page that loads is open: fewer open pages allow as few loading.
+  pages = std::max<size_t>(1, std::min(pages, open));
+  open = std::max(open, pages);
+  PoolBounds bounds;
+  bounds.browsers =
+      remote.empty() ? std::max<size_t>(1, std::min(settings.browsers, pages)) : remote.size();
+  size_t share = remote.empty() ? bounds.browsers : 1;
+  bounds.pagesPerBrowser = (pages + share - 1) / share;
+  bounds.openPagesPerBrowser = std::max(bounds.pagesPerBrowser, (open + share - 1) / share);
+  bounds.pages = remote.empty() ? pages : pages * bounds.browsers;
+  bounds.openPages = remote.empty() ? open : open * bounds.browsers;
+  return bounds;
+}
+
+BrowserPool::BrowserPool(const WebEngineSettings& settings)
+    : browserOptions_{"", settings.chromePath, settings.browserFlags, settings.extraCertificates,
+                      settings.allowFileURLs},
+      darkColorScheme_(settings.darkColorScheme),
+      policy_{settings.allowFileURLs, settings.hideConsentDialogs} {
+  PoolBounds bounds = poolBoundsFor(settings);
+  maxPages_ = bounds.pagesPerBrowser;
+  maxOpenPages_ = bounds.openPagesPerBrowser;
+  poolPages_ = bounds.pages;
+  poolOpenPages_ = bounds.openPages;
+  const std::vector<std::string>& remote = settings.remoteAddresses;
   // How long one page may take to open, load and settle before it counts as
   // failed; a capture of a page whose renderer is stuck never answers.
-  pageBounds_.loadSeconds =
-      base::positiveNumberFromEnvironment("SNAPGLYPH_PAGE_TIMEOUT").value_or(60);
+  pageBounds_.loadSeconds = settings.pageTimeoutSeconds;
   pageBounds_.captureSeconds = std::min(pageBounds_.loadSeconds, 20.0);
-  std::vector<std::string> languages = userLanguageTags();
+  std::vector<std::string> languages =
+      settings.languages.empty() ? std::vector<std::string>{"en-US"} : settings.languages;
   environment_.acceptLanguage = acceptedLanguages(languages);
   environment_.locale = languages.front();
-  environment_.darkColorScheme = preferredColorScheme() == ColorScheme::Dark;
-  for (size_t i = 0; i < browsers; ++i) {
+  for (size_t i = 0; i < bounds.browsers; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     if (!remote.empty()) slots_.back()->remoteAddress = remote[i];
   }
 }
 
-bool WebEngine::anyBrowserUsable() const {
-  for (const auto& slot : slots_)
-    if (slot->state != State::Stopped) return true;
-  return false;
+BrowserPool::~BrowserPool() {
+  shutdown();
+  for (unsigned source : signalSources_) g_source_remove(source);
 }
 
-WebEngine::Slot* WebEngine::slotOf(EnginePage* page) {
+size_t BrowserPool::countedOpen(const Slot& slot) const {
+  // Pages kept only for a late site icon count against a bound of their
+  // own, as large as that of the others.
+  return slot.open.size() - std::min(slot.iconOnly.size(), maxOpenPages_);
+}
+
+BrowserPool::Slot* BrowserPool::slotOf(EnginePage* page) {
   for (auto& slot : slots_)
     if (std::find(slot->open.begin(), slot->open.end(), page) != slot->open.end())
       return slot.get();
   return nullptr;
 }
 
-void WebEngine::enqueue(EnginePage* page, bool again) {
+void BrowserPool::enqueue(EnginePage* page, bool again) {
   if (again)
     queue_.push_front(page);
   else
@@ -139,7 +131,7 @@ void WebEngine::enqueue(EnginePage* page, bool again) {
   pump();
 }
 
-void WebEngine::loadFinished(EnginePage* page) {
+void BrowserPool::loadFinished(EnginePage* page) {
   if (Slot* slot = slotOf(page)) {
     size_t before = slot->loading.size();
     erase(slot->loading, page);
@@ -147,7 +139,7 @@ void WebEngine::loadFinished(EnginePage* page) {
   }
 }
 
-void WebEngine::waitsOnlyForIcon(EnginePage* page, bool only) {
+void BrowserPool::waitsOnlyForIcon(EnginePage* page, bool only) {
   Slot* slot = slotOf(page);
   if (!slot) return;
   erase(slot->iconOnly, page);
@@ -156,7 +148,7 @@ void WebEngine::waitsOnlyForIcon(EnginePage* page, bool only) {
   pump();
 }
 
-void WebEngine::release(EnginePage* page) {
+void BrowserPool::release(EnginePage* page) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), page), queue_.end());
   if (Slot* slot = slotOf(page)) {
     erase(slot->open, page);
@@ -167,16 +159,17 @@ void WebEngine::release(EnginePage* page) {
   pump();
 }
 
-void WebEngine::pump() {
+void BrowserPool::pump() {
   if (failed_) return;
-  // Pages go to the ready browser with the most room; browsers are started
-  // as long as more pages wait than the running ones take.
-  // Pages kept only for a late site icon count against a bound of their
-  // own, as large as that of the others.
-  auto countedOpen = [this](const Slot& slot) {
-    return slot.open.size() - std::min(slot.iconOnly.size(), maxOpenPages_);
-  };
-  while (!queue_.empty()) {
+  // Pages go to the ready browser with the most room, within the pool's
+  // bounds; browsers are started as long as more pages wait than the
+  // running ones take.
+  size_t loading = 0, open = 0;
+  for (auto& slot : slots_) {
+    loading += slot->loading.size();
+    open += countedOpen(*slot);
+  }
+  while (!queue_.empty() && loading < poolPages_ && open < poolOpenPages_) {
     Slot* best = nullptr;
     for (auto& slot : slots_) {
       if (slot->state != State::Ready || slot->loading.size() >= maxPages_ ||
@@ -189,6 +182,8 @@ void WebEngine::pump() {
     queue_.pop_front();
     best->open.push_back(page);
     best->loading.push_back(page);
+    ++loading;
+    ++open;
     best->browser->attach(page);
     page->open(*best->browser);
   }
@@ -201,39 +196,51 @@ void WebEngine::pump() {
   // once, so the pages spread over the machines from the first one on.
   bool remote = !slots_.front()->remoteAddress.empty();
   for (auto& slot : slots_) {
-    if (queue_.size() <= room && !remote) break;
+    if ((queue_.size() <= room || loading + room >= poolPages_) && !remote) break;
     if (slot->state != State::Stopped || slot->gaveUp) continue;
     startBrowser(*slot);
     room += maxPages_;
   }
 }
 
-void WebEngine::startBrowser(Slot& slot) {
+void BrowserPool::installSignalHandlers() {
+  // Only once a browser starts: a run that waits for its folder, or that
+  // loads nothing, ends at once on a signal, as any program does.
+  if (!signalSources_.empty()) return;
+  signalTargets_ = {SignalTarget{this, SIGINT}, SignalTarget{this, SIGTERM},
+                    SignalTarget{this, SIGHUP}};
+  for (SignalTarget& target : signalTargets_)
+    signalSources_.push_back(g_unix_signal_add(target.signal, onTerminatingSignal, &target));
+}
+
+void BrowserPool::startBrowser(Slot& slot) {
   slot.state = State::Starting;
-  static bool signalsInstalled = false;
-  if (!signalsInstalled) {
-    signalsInstalled = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-      g_unix_signal_add(sig, onTerminatingSignal, GINT_TO_POINTER(sig));
+  installSignalHandlers();
+  if (!colorSchemeAsked_) {
+    colorSchemeAsked_ = true;
+    environment_.darkColorScheme =
+        darkColorScheme_.value_or(preferredColorScheme() == ColorScheme::Dark);
   }
   Slot* s = &slot;
+  BrowserOptions options = browserOptions_;
+  options.remoteAddress = slot.remoteAddress;
   slot.browser = std::make_unique<Browser>(
       Browser::Callbacks{[this, s] { onBrowserReady(*s); },
                          [this, s](const std::string& reason, bool atStart) {
                            onBrowserFailed(*s, reason, atStart);
                          },
                          [this](const std::string& text) { note(text); }},
-      slot.remoteAddress);
+      options);
   slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 
-void WebEngine::onBrowserReady(Slot& slot) {
+void BrowserPool::onBrowserReady(Slot& slot) {
   slot.state = State::Ready;
   everReady_ = true;
   pump();
 }
 
-void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atStart) {
+void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool atStart) {
   bool othersRun = false;
   for (auto& other : slots_)
     if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
@@ -278,7 +285,7 @@ void WebEngine::onBrowserFailed(Slot& slot, const std::string& reason, bool atSt
   pump();
 }
 
-void WebEngine::failQueuedPages() {
+void BrowserPool::failQueuedPages() {
   // From the main loop, like every other callback; pages destroyed meanwhile
   // have left the queue.
   deferCall([this] {
@@ -290,7 +297,7 @@ void WebEngine::failQueuedPages() {
   });
 }
 
-void WebEngine::shutdown() {
+void BrowserPool::shutdown() {
   std::vector<EnginePage*> pages(queue_.begin(), queue_.end());
   queue_.clear();
   for (auto& slot : slots_) {

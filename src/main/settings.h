@@ -1,0 +1,49 @@
+// The settings of an iconifying run, read once at the program's start from
+// the environment and the machine and handed down from here by const
+// reference: no layer below reads the environment for them. A value that is
+// not taken is told once, on one line of standard error, naming the setting,
+// the value and what is used instead.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/web/web_engine.h"
+
+namespace app {
+
+struct Settings {
+  platform::WebEngineSettings engine;
+  unsigned backgroundThreads = 1;
+  // Set by the watch's service units (not for people): the run also takes
+  // what arrives while it works (main/folder_follow_up.h).
+  bool watchedRun = false;
+};
+
+// What the defaults depend on, read off the machine.
+struct Machine {
+  unsigned cores = 1;
+  uint64_t availableMemory = 0;  // bytes; 0 when unknown
+  std::vector<std::string> languages{"en-US"};
+};
+
+// One setting of the environment: its name and what it means, as the
+// README's table of settings says (a test checks the two agree).
+struct SettingInfo {
+  const char* name;
+  const char* meaning;
+};
+const std::vector<SettingInfo>& iconifyingSettings();
+
+// Reads the settings; variable gives a variable's value, or null when it is
+// not set. Every value not taken is told to warn as one line of text.
+Settings readSettings(const std::function<const char*(const char*)>& variable,
+                      const Machine& machine, const std::function<void(const std::string&)>& warn);
+
+// The settings of this process's environment and machine; warnings go to
+// standard error.
+Settings settingsOfThisRun();
+
+}  // namespace app

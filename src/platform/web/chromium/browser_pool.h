@@ -1,0 +1,120 @@
+// The run's browser engine inside: a small pool of headless Chromium
+// processes (or browsers elsewhere), started as the pages need them, and the
+// scheduling of pages onto them from one shared queue. A browser's main
+// thread is what limits a run, so past one browser the pages spread over
+// several. At most maxPages pages load at once and maxOpenPages stay open
+// (loading, or loaded and waiting for a delay or capture), over the run's
+// own browsers or per browser elsewhere; as many again may stay open only
+// for a late site icon. A loaded page gives its loading slot back while it
+// waits for its capture or delay. When a browser quits during the run a new
+// one takes its place and every page that was open in it gets one more try;
+// the other browsers go on. The run's favicon cache lives here too.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error_value.h"
+#include "platform/web/chromium/browser.h"
+#include "platform/web/chromium/engine_page.h"
+#include "platform/web/chromium/favicon_cache.h"
+#include "platform/web/web_engine.h"
+
+namespace platform::chromium {
+
+// The pool's bounds for the settings: how many browsers, and how many pages
+// each and all of them load and keep open at once.
+struct PoolBounds {
+  size_t browsers = 1;
+  size_t pagesPerBrowser = 1, openPagesPerBrowser = 1;
+  size_t pages = 1, openPages = 1;  // over the pool
+  bool operator==(const PoolBounds&) const = default;
+};
+PoolBounds poolBoundsFor(const WebEngineSettings& settings);
+
+class BrowserPool : public PageScheduler {
+ public:
+  explicit BrowserPool(const WebEngineSettings& settings);
+  ~BrowserPool() override;
+  BrowserPool(const BrowserPool&) = delete;
+  BrowserPool& operator=(const BrowserPool&) = delete;
+
+  void enqueue(EnginePage* page, bool again = false) override;
+  void loadFinished(EnginePage* page) override;
+  void waitsOnlyForIcon(EnginePage* page, bool only) override;
+  void release(EnginePage* page) override;
+  FaviconCache& faviconCache() override { return faviconCache_; }
+  PageBounds pageBounds() const override { return pageBounds_; }
+  const PageEnvironment& pageEnvironment() const override { return environment_; }
+  const PagePolicy& pagePolicy() const override { return policy_; }
+
+  // Closes the browsers and removes their profiles; later pages start anew.
+  void shutdown();
+
+  void setFailureReporter(WebEngine::FailureReporter reporter) {
+    failureReporter_ = std::move(reporter);
+  }
+  void setNoteHandler(std::function<void(const std::string&)> handler) {
+    noteHandler_ = std::move(handler);
+  }
+  void note(const std::string& text) const {
+    if (noteHandler_) noteHandler_(text);
+  }
+
+  // What a signal handler of the pool is given.
+  struct SignalTarget {
+    BrowserPool* pool;
+    int signal;
+  };
+
+ private:
+  enum class State { Stopped, Starting, Ready };
+  // One browser of the pool and the pages open in it.
+  struct Slot {
+    std::unique_ptr<Browser> browser;
+    State state = State::Stopped;
+    std::vector<EnginePage*> open;      // pages open in the browser
+    std::vector<EnginePage*> loading;   // the open pages still loading
+    std::vector<EnginePage*> iconOnly;  // the open pages kept only for a late site icon
+    bool gaveUp = false;                // could not start while others ran
+    std::string whyNot;                 // why it could not start, when it gave up
+    std::string remoteAddress;          // of a browser elsewhere; "" for one of the run's own
+  };
+
+  void startBrowser(Slot& slot);
+  void onBrowserReady(Slot& slot);
+  void onBrowserFailed(Slot& slot, const std::string& reason, bool atStart);
+  void failQueuedPages();
+  void pump();
+  Slot* slotOf(EnginePage* page);
+  size_t countedOpen(const Slot& slot) const;
+  void installSignalHandlers();
+
+  BrowserOptions browserOptions_;
+  std::optional<bool> darkColorScheme_;  // as set; the desktop's is asked at the first start
+  bool colorSchemeAsked_ = false;
+  // Per browser, and over the pool (the run's own browsers share one bound;
+  // a browser elsewhere has its own).
+  size_t maxPages_, maxOpenPages_, poolPages_, poolOpenPages_;
+  PageBounds pageBounds_;
+  PageEnvironment environment_;
+  PagePolicy policy_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  int restarts_ = 0;
+  bool everReady_ = false;
+  bool failed_ = false;  // no browser can be had any more
+  std::array<SignalTarget, 3> signalTargets_{};
+  std::vector<unsigned> signalSources_;
+  std::deque<EnginePage*> queue_;
+  base::ErrorValue failure_;
+  FaviconCache faviconCache_;
+  WebEngine::FailureReporter failureReporter_;
+  std::function<void(const std::string&)> noteHandler_;
+};
+
+}  // namespace platform::chromium

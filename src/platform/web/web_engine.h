@@ -1,0 +1,86 @@
+// The run's browser engine: a small pool of headless Chromium browsers (or
+// browsers elsewhere) that every web view of the run loads its page in. Made
+// once by the program's entry with the run's settings, and ended there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace chromium {
+class BrowserPool;
+class PageScheduler;
+}  // namespace chromium
+
+// What the engine is given: the run's settings and what was read off the
+// machine, all taken at the program's start.
+struct WebEngineSettings {
+  // Browsers of the run's own; browsers elsewhere (remoteAddresses) replace them.
+  size_t browsers = 1;
+  // DevTools addresses of browsers elsewhere (remote_endpoint.h).
+  std::vector<std::string> remoteAddresses;
+  // Pages loading at once, and pages open at once (loading, or waiting for
+  // their delay or capture): over the run's own browsers, or per address
+  // of a browser elsewhere. Absent: the engine's defaults.
+  std::optional<size_t> maxPages, maxOpenPages;
+  // How long a page may take to open, load and settle.
+  double pageTimeoutSeconds = 60;
+  // Whether link files may name file: pages.
+  bool allowFileURLs = false;
+  // Whether consent dialogs are hidden before a capture.
+  bool hideConsentDialogs = true;
+  // The browser binary ("" to look on PATH), further flags of the user's
+  // (split as a shell would), and a file of further trusted certificates
+  // for browsers elsewhere ("" for none).
+  std::string chromePath, browserFlags, extraCertificates;
+  // The user's languages, best first (Accept-Language, navigator.languages).
+  std::vector<std::string> languages{"en-US"};
+  // The colour scheme pages see; absent: the desktop's, asked when the
+  // first browser starts (a run that loads nothing asks nothing).
+  std::optional<bool> darkColorScheme;
+};
+
+// Browsers of the run's own for a machine: 3 from 12 cores with 6 GiB
+// available, 2 from 8 cores with 4 GiB, else 1 (memory 0: unknown, not a
+// bound). Measured on 100 real pages (bench/README, "Browsers by cores").
+size_t browserPoolSizeFor(unsigned cores, uint64_t availableMemory);
+
+class WebEngine {
+ public:
+  explicit WebEngine(const WebEngineSettings& settings);
+  ~WebEngine();  // ends the browsers
+  WebEngine(const WebEngine&) = delete;
+  WebEngine& operator=(const WebEngine&) = delete;
+
+  // Whether a browser can be had: browsers elsewhere are named, or a binary
+  // is found (the configured one, or one on PATH).
+  bool browserIsInstalled() const;
+
+  // Ends the browsers: closes them, waits briefly, removes their profiles.
+  // Later pages start anew.
+  void shutdown();
+
+  // Told once when no browser can be started (atStart) or one quits during
+  // the run, with the reason and the end of the browser's own output.
+  using FailureReporter =
+      std::function<void(bool atStart, const std::string& reason, const std::string& browserLog)>;
+  void setFailureReporter(FailureReporter reporter);
+  // Receives notes for verbose output (a browser message dropped as
+  // malformed, a browser started again after it quit).
+  void setNoteHandler(std::function<void(const std::string& note)> handler);
+
+  // Where the engine's web views ask for their turn.
+  chromium::PageScheduler& pages();
+
+ private:
+  std::unique_ptr<chromium::BrowserPool> pool_;
+  WebEngineSettings settings_;
+};
+
+}  // namespace platform
