@@ -4,7 +4,13 @@
 // TLS proxy that checks a token. A run that uses them starts no browser of
 // its own, leaves them as it found them, survives losing one and fails fast,
 // naming the address, when none can be had.
+#include <arpa/inet.h>
+#include <glib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -294,4 +300,105 @@ TEST_F(RemoteBrowsers, ADiscoveryAnswerCannotTakeTheTokenElsewhereNorGrowWithout
   EXPECT_EQ(countOf(endless.err, " -> FAIL: "), 1) << endless.err;
   elsewhere.stop();
   elsewhereThread.join();
+}
+
+namespace {
+
+// A DevTools endpoint at ws://127.0.0.1:port/ that takes the upgrade and then
+// sends events without end, as fast as the connection takes them, and never
+// answers a command. Each connection is flooded until it closes, for at most
+// two minutes.
+class FloodingEndpoint {
+ public:
+  FloodingEndpoint() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("the flooding endpoint cannot listen");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FloodingEndpoint() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string address() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+  long framesSent() const { return frames_; }
+
+ private:
+  void serve() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 100) <= 0) continue;
+      int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      flood(connection, end);
+      ::close(connection);
+    }
+  }
+  void flood(int connection, std::chrono::steady_clock::time_point end) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+      ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      request.append(buffer, size_t(n));
+    }
+    std::string key;
+    for (const char* name : {"Sec-WebSocket-Key: ", "sec-websocket-key: "})
+      if (size_t at = request.find(name); at != std::string::npos)
+        key = request.substr(at + 19, request.find("\r\n", at) - at - 19);
+    std::string accepted = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    guint8 digest[20];
+    gsize length = sizeof digest;
+    GChecksum* sha1 = g_checksum_new(G_CHECKSUM_SHA1);
+    g_checksum_update(sha1, reinterpret_cast<const guchar*>(accepted.data()), accepted.size());
+    g_checksum_get_digest(sha1, digest, &length);
+    g_checksum_free(sha1);
+    gchar* encoded = g_base64_encode(digest, length);
+    std::string answer =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        std::string(encoded) + "\r\n\r\n";
+    g_free(encoded);
+    if (::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
+    std::string event = R"({"method":"Target.targetInfoChanged","params":{"targetInfo":{}}})";
+    std::string frame = std::string{char(0x81), char(event.size())} + event;
+    std::string batch;
+    for (int i = 0; i < 256; ++i) batch += frame;
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+      if (::send(connection, batch.data(), batch.size(), MSG_NOSIGNAL) < 0) return;
+      frames_ += 256;
+    }
+  }
+
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> frames_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// An endpoint that floods events and never answers cannot hold the run: its
+// connection is given up once it sends faster than the run takes it, and
+// the pages fail naming it (also in the sanitizer build, where taking each
+// message is slow).
+TEST_F(RemoteBrowsers, AnEndpointThatFloodsEventsCannotHoldTheRun) {
+  serve("/green", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string folder = links(2);
+  FloodingEndpoint endpoint;
+  ProgramResult r = snapGlyph({folder}, remote(endpoint.address()));
+  EXPECT_FALSE(r.timedOut) << endpoint.framesSent() << " frames sent";
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 2) << r.err;
+  EXPECT_NE(r.err.find(endpoint.address()), std::string::npos) << r.err;
 }

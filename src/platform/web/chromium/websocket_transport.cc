@@ -38,6 +38,13 @@ void WebSocketTransport::onMessage(SoupWebsocketConnection*, int type, void* byt
   gsize size = 0;
   const char* data = static_cast<const char*>(g_bytes_get_data(static_cast<GBytes*>(bytes), &size));
   if (type != SOUP_WEBSOCKET_DATA_TEXT) return;  // DevTools speaks text
+  if (transport->messagesThisTurn_++ == 0)
+    deferCall(transport->life_.guard([transport] { transport->messagesThisTurn_ = 0; }));
+  if (transport->messagesThisTurn_ > MAX_MESSAGES_PER_TURN) {
+    transport->fail("it sent more than " + std::to_string(MAX_MESSAGES_PER_TURN) +
+                    " messages faster than they could be taken");
+    return;
+  }
   if (transport->handlers_.message)
     transport->handlers_.message(std::string(data ? data : "", size));
 }

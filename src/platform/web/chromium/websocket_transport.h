@@ -3,12 +3,17 @@
 // Origin header is sent (Chromium refuses foreign origins); incoming
 // messages may be as large as MAX_WEBSOCKET_MESSAGE_BYTES (screenshots are
 // megabytes, libsoup's own limit 128 KiB), a larger one closes the
-// connection.
+// connection. libsoup reads a connection until its socket has nothing more
+// before it gives the main loop back, so an endpoint that sends faster than
+// the run takes its messages would hold the loop (its timers, its signal
+// handling) for ever: more than MAX_MESSAGES_PER_TURN messages before the
+// loop has had a turn close the connection as a failure.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/system/lifeline.h"
 #include "platform/web/chromium/message_transport.h"
 
 typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
@@ -17,6 +22,7 @@ typedef struct _SoupSession SoupSession;
 namespace platform::chromium {
 
 inline constexpr size_t MAX_WEBSOCKET_MESSAGE_BYTES = 64u << 20;
+inline constexpr int MAX_MESSAGES_PER_TURN = 20000;
 
 class WebSocketTransport : public MessageTransport {
  public:
@@ -42,6 +48,8 @@ class WebSocketTransport : public MessageTransport {
   Handlers handlers_;
   std::string error_;
   bool closed_ = false;
+  int messagesThisTurn_ = 0;  // since the main loop last had a turn
+  Lifeline life_;
 };
 
 }  // namespace platform::chromium
