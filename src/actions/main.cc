@@ -124,7 +124,13 @@ int runAction(const std::string& action, const std::vector<std::string>& paths) 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--install-for-user") {
-    std::printf("%s", actions::installForUser(platform::executablePath()).c_str());
+    std::string refusal;
+    auto done = actions::installForUser(platform::executablePath(), &refusal);
+    if (!done) {
+      std::fprintf(stderr, "snapglyph-action: %s\n", refusal.c_str());
+      return 1;
+    }
+    std::printf("%s", done->c_str());
     return 0;
   }
   if (args.size() == 1 && args[0] == "--uninstall-for-user") {

@@ -74,12 +74,22 @@ std::string nautilusExtension(const std::string& program) {
   return text;
 }
 
-std::string installForUser(const std::string& program) {
+std::optional<std::string> installForUser(const std::string& program, std::string* refusal) {
+  // Every file manager of the user's would run the program from then on.
+  std::string thumbnailer = base::appendingPathComponent(base::deletingLastPathComponent(program),
+                                                         "snapglyph-thumbnailer");
+  for (const std::string& path : {program, thumbnailer}) {
+    if (!platform::fileExistsAtPath(path)) continue;
+    if (std::string why = platform::whyPathIsNotUsersOwn(path); !why.empty()) {
+      *refusal = path + " is not registered: " + why +
+                 ", so someone else could put another program there; install the package, or "
+                 "build in a folder of your own";
+      return std::nullopt;
+    }
+  }
   std::string done;
   // Dolphin offers an action by the file's type, which a build-folder
   // program registers with its thumbnailer (the package installs both).
-  std::string thumbnailer = base::appendingPathComponent(base::deletingLastPathComponent(program),
-                                                         "snapglyph-thumbnailer");
   if (platform::fileExistsAtPath(thumbnailer)) {
     std::string registered = platform::registerThumbnailerForUser(thumbnailer, true);
     if (!registered.empty()) done += registered + "\n";
@@ -102,6 +112,8 @@ std::string installForUser(const std::string& program) {
 
 std::string uninstallForUser() {
   std::string done;
+  if (std::string removed = platform::unregisterThumbnailerForUser(); !removed.empty())
+    done += removed + "\n";
   std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, {});
   done += problem.empty() ? "Thunar: taken out of " + platform::userThunarActionsFile() + "\n"
                           : "Thunar: not done: " + problem + "\n";

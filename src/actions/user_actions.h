@@ -3,6 +3,7 @@
 // or into a folder for the package to install.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,14 @@ std::string nautilusExtension(const std::string& program);
 // Adds our actions to the user's Thunar/uca.xml and, for each other file
 // manager whose files the package has not installed (a build-folder
 // program), writes them into $XDG_DATA_HOME, running program by its full
-// path. Returns what it did, a line each ("" when nothing was to do).
-std::string installForUser(const std::string& program);
+// path. Returns what it did, a line each ("" when nothing was to do). A
+// program whose path is not the user's own (platform::whyPathIsNotUsersOwn)
+// is not registered at all: absent, with the reason.
+std::optional<std::string> installForUser(const std::string& program, std::string* refusal);
 
-// Takes out what installForUser put in; returns what it removed.
+// Takes out what installForUser put in (the thumbnailer and file type too,
+// and a Thunar file that then holds nothing of the user's); returns what it
+// removed.
 std::string uninstallForUser();
 
 // Writes every action file (and the Nautilus extension) under folder, as

@@ -392,3 +392,37 @@ TEST_F(FileManagerActions, ThunarsActionsFileKeepsTheUsersOwn) {
   EXPECT_FALSE(
       platform::fileExistsAtPath(home + "/share/nautilus-python/extensions/snapglyph_actions.py"));
 }
+
+// From a folder every user may write to nothing is registered: the file
+// managers would run a program there that anyone could replace once the
+// build is gone. Taken out again, nothing of ours is left: not the
+// thumbnailer nor the file type, nor a Thunar file the user did not have
+// (it would hide later changes of the system's copy).
+TEST_F(FileManagerActions, RegistrationKeepsToTheUsersOwnPathsAndIsTakenOutWhole) {
+  std::string home = dir / "home";
+  std::string open = dir / "open-to-all";
+  std::filesystem::create_directories(open);
+  ::chmod(open.c_str(), 0777);
+  for (const char* program : {"snapglyph-action", "snapglyph-thumbnailer"})
+    std::filesystem::copy_file(buildFolder() + "/" + program, open + "/" + program);
+  ProgramOptions o;
+  o.env = {{"XDG_DATA_HOME", home + "/share"},
+           {"XDG_CONFIG_HOME", home + "/config"},
+           {"XDG_DATA_DIRS", home + "/no-system-data"},
+           {"XDG_CONFIG_DIRS", home + "/no-system-config"}};
+  ProgramResult refused = runProgram({open + "/snapglyph-action", "--install-for-user"}, o);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.err.find("may be written to by every user"), std::string::npos) << refused.err;
+  EXPECT_FALSE(platform::fileExistsAtPath(home));
+
+  ProgramResult installed = installForUser(home);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.err;
+  const std::vector<std::string> ours = {
+      home + "/config/Thunar/uca.xml", home + "/share/thumbnailers/snapglyph.thumbnailer",
+      home + "/share/mime/packages/snapglyph.xml",
+      home + "/share/nemo/actions/snapglyph-refresh.nemo_action"};
+  for (const std::string& path : ours) EXPECT_TRUE(platform::fileExistsAtPath(path)) << path;
+  ProgramResult removed = runProgram({actionProgram(), "--uninstall-for-user"}, o);
+  ASSERT_EQ(removed.exitStatus, 0) << removed.err;
+  for (const std::string& path : ours) EXPECT_FALSE(platform::fileExistsAtPath(path)) << path;
+}

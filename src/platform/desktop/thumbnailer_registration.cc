@@ -17,19 +17,6 @@ bool systemWideEntryExists() {
   return systemDataFolderHas("thumbnailers/snapglyph.thumbnailer");
 }
 
-// Why the program's path is not the user's own (a folder on the way writable
-// by every user, or owned by someone else), or "" when it is.
-std::string whyNotOwnPath(const std::string& path) {
-  for (std::string at = path;; at = base::deletingLastPathComponent(at)) {
-    struct stat info {};
-    if (::lstat(at.c_str(), &info) != 0) return at + " cannot be read";
-    if (info.st_uid != 0 && info.st_uid != ::geteuid()) return at + " belongs to another user";
-    if (info.st_mode & S_IWOTH) return at + " may be written to by every user";
-    if (at == "/" || at.empty()) break;
-  }
-  return {};
-}
-
 std::string userDataFolder() {
   return base::xdgFolder("XDG_DATA_HOME", ".local/share");
 }
@@ -63,7 +50,7 @@ std::string registerThumbnailerForUser(const std::string& program, bool explicit
   std::error_code ignored;
   std::string thumbnailerProgram = std::filesystem::canonical(program, ignored).string();
   if (thumbnailerProgram.empty()) return {};
-  if (std::string why = whyNotOwnPath(thumbnailerProgram); !why.empty() && !explicitly)
+  if (std::string why = whyPathIsNotUsersOwn(thumbnailerProgram); !why.empty() && !explicitly)
     return "did not register its thumbnailer " + thumbnailerProgram +
            " for the file managers of this user: " + why +
            ", so another user could put a program there that would run as this user. To "

@@ -2,7 +2,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/path.h"
@@ -148,6 +150,19 @@ std::string updateUserThunarActions(const std::string& idPrefix,
   auto after = mergedThunarActions(*before, idPrefix, added, &reason);
   if (!after) return source + ": " + reason;
   if (exists && *after == *before) return {};
+  // Ours taken out of a file that then holds only what the system's copy
+  // holds: the file was made for ours, and would now hide later changes of
+  // the system's copy.
+  if (exists && added.empty()) {
+    std::string system = systemThunarActionsFile();
+    auto systemText =
+        system.empty() ? std::optional<std::string>("") : readFileLimited(system, 16 << 20);
+    std::string ignored;
+    auto bare =
+        systemText ? mergedThunarActions(*systemText, idPrefix, {}, &ignored) : std::nullopt;
+    if (bare && *after == *bare)
+      return ::unlink(file.c_str()) == 0 ? std::string() : file + ": " + std::strerror(errno);
+  }
   bool written =
       exists ? rewriteFile(file, *after, &reason)
              : createFolderWithParents(base::deletingLastPathComponent(file), false, &reason) &&

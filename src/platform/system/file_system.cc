@@ -22,6 +22,17 @@ std::optional<FileVersion> fileVersion(const std::string& path) {
                      info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
+std::string whyPathIsNotUsersOwn(const std::string& path) {
+  for (std::string at = path;; at = base::deletingLastPathComponent(at)) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) return at + " cannot be read";
+    if (info.st_uid != 0 && info.st_uid != ::geteuid()) return at + " belongs to another user";
+    if (info.st_mode & S_IWOTH) return at + " may be written to by every user";
+    if (at == "/" || at.empty()) break;
+  }
+  return {};
+}
+
 bool fileExistsAtPath(const std::string& path, bool* isDirectory) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;

@@ -22,6 +22,13 @@ struct FileVersion {
 // The version of the file at path (symbolic links followed), or absent.
 std::optional<FileVersion> fileVersion(const std::string& path);
 
+// Why a program's path is not the user's own, or "" when it is: a folder on
+// the way that every user may write to (such as /tmp), or one owned by
+// another user, would let someone else put a program there once the build
+// is gone. What registers a program for the user's desktop keeps to paths
+// of the user's own.
+std::string whyPathIsNotUsersOwn(const std::string& path);
+
 // The entry names directly in the folder (hidden ones included, "." and ".."
 // left out, in the order the file system gives), or absent when it cannot be read.
 std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
