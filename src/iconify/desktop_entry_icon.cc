@@ -149,6 +149,13 @@ std::string desktopEntryWithIcon(std::string_view text, const std::string& iconP
   return out;
 }
 
+int desktopEntryGroupCount(std::string_view text) {
+  int groups = 0;
+  for (const Line& line : splitLines(text))
+    if (trimmed(line.text) == "[Desktop Entry]") ++groups;
+  return groups;
+}
+
 bool isChosenDesktopIcon(const std::string& icon, const std::string& ourIcons) {
   if (icon.empty() || namesPageIcon(icon, ourIcons)) return false;
   for (const char* generic : GENERIC_ICONS)

@@ -27,6 +27,10 @@ std::string desktopEntryWithIcon(std::string_view text, const std::string& iconP
 // the links they make (text-html and the like).
 bool isChosenDesktopIcon(const std::string& icon, const std::string& ourIcons);
 
+// How many [Desktop Entry] groups the entry has (GLib reads the keys of a
+// later one over the earlier).
+int desktopEntryGroupCount(std::string_view text);
+
 // A value as a desktop entry writes it: backslash, line feed, tab, carriage
 // return and a leading blank escaped.
 std::string escapedDesktopEntryValue(const std::string& value);

@@ -57,24 +57,53 @@ bool isLinkFileWithURL(const std::string& path) {
   return *kind == LinkKind::Webloc || getURLOfLinkFile(path).has_value();
 }
 
+namespace {
+
+bool failedToWriteIcon(base::ErrorValue* error, const std::string& reason) {
+  base::setError(error,
+                 {LINK_FILE_DOMAIN, 1, "Cannot write Icon= into the desktop entry: " + reason, {}});
+  return false;
+}
+
+// The Icon= of a desktop-entry link. The steps are ordered so that a run
+// killed at any point leaves the entry naming an icon that exists, or its
+// value before: the icon's file is stored first, then the entry rewritten,
+// then the icon set, bound to the entry as rewritten (a run killed before
+// that leaves an entry without the icon's metadata, which the next run
+// takes again).
+bool setDesktopLinkIcon(const platform::Image& icon, const std::string& path,
+                        base::ErrorValue* error, std::string* thumbnailProblem) {
+  std::string reason;
+  auto before = platform::readFileLimited(path, MOST_SHORTCUT_BYTES, &reason);
+  if (!before) return failedToWriteIcon(error, reason);
+  // What it is now, not what it was when its page was asked for: an entry
+  // edited into a launcher meanwhile keeps its icon.
+  if (!platform::desktopLinkOfText(*before))
+    return failedToWriteIcon(error, "it is no longer a link (Type=Link with a URL=)");
+  // GLib reads the keys of a second [Desktop Entry] group over the first.
+  if (desktopEntryGroupCount(*before) > 1)
+    return failedToWriteIcon(error, "it has more than one [Desktop Entry] group");
+  std::string iconFile = platform::customIconFileForPath(path);
+  std::string after = desktopEntryWithIcon(*before, iconFile, platform::iconsFolder());
+  if (after == *before) return platform::setCustomIcon(icon, path, error, thumbnailProblem);
+  if (!platform::mayRewriteFile(path, &reason)) return failedToWriteIcon(error, reason);
+  if (!platform::storeIconFile(icon, path, error)) return false;
+  if (!platform::rewriteFile(path, after, &reason, *before))
+    return failedToWriteIcon(error, reason);
+  platform::renewDesktopEntryTrust(path, *before, after);
+  if (platform::setCustomIcon(icon, path, error, thumbnailProblem)) return true;
+  // The entry would name an icon that is not bound to it.
+  platform::rewriteFile(path, *before, nullptr, after);
+  return false;
+}
+
+}  // namespace
+
 bool setLinkFileIcon(const platform::Image& icon, const std::string& path, base::ErrorValue* error,
                      std::string* thumbnailProblem) {
   if (linkKindOfName(path) != LinkKind::DesktopLink)
     return platform::setCustomIcon(icon, path, error, thumbnailProblem);
-  std::string reason;
-  auto before = platform::readFileLimited(path, MOST_SHORTCUT_BYTES, &reason);
-  std::string iconFile = platform::customIconFileForPath(path);
-  std::string after =
-      before ? desktopEntryWithIcon(*before, iconFile, platform::iconsFolder()) : std::string();
-  if (!before || (after != *before && !platform::rewriteFile(path, after, &reason))) {
-    base::setError(
-        error, {LINK_FILE_DOMAIN, 1, "Cannot write Icon= into the desktop entry: " + reason, {}});
-    return false;
-  }
-  if (platform::setCustomIcon(icon, path, error, thumbnailProblem)) return true;
-  // The entry would name an icon that is not there.
-  if (after != *before) platform::rewriteFile(path, *before, nullptr);
-  return false;
+  return setDesktopLinkIcon(icon, path, error, thumbnailProblem);
 }
 
 bool linkFileHasCustomIcon(const std::string& path) {

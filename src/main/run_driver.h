@@ -16,6 +16,7 @@
 #include "main/folder_follow_up.h"
 #include "main/options.h"
 #include "main/progress_line.h"
+#include "platform/system/file_system.h"
 #include "platform/system/folder_lock.h"
 #include "platform/system/run_loop.h"
 #include "platform/web/web_engine.h"
@@ -150,9 +151,12 @@ int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
   bool isDirectory = false;
   if (!validateIconifyPath(options.path, &isDirectory)) return 1;
   bool follow = options.followFolder && isDirectory;
+  std::string parent = base::deletingLastPathComponent(options.path);
+  std::string folder = isDirectory ? options.path : parent.empty() ? std::string(".") : parent;
   platform::FolderLock lock(
-      isDirectory ? options.path : base::deletingLastPathComponent(options.path),
-      follow ? platform::FolderLock::Kind::WaitAlone : platform::FolderLock::Kind::Shared);
+      folder, follow ? platform::FolderLock::Kind::WaitAlone : platform::FolderLock::Kind::Shared);
+  // A run killed while it rewrote a link file left its staged copy here.
+  platform::removeAbandonedTemporaryFiles(folder);
   std::optional<FolderFollowUp> followUp;
   if (follow) followUp.emplace(options.path);  // watching before the first listing
   auto work = collectWeblocPaths(options.path, isDirectory);

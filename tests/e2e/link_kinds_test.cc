@@ -2,7 +2,10 @@
 // desktop-entry links as Dolphin and Nemo write them, Internet Shortcuts as
 // Windows writes them (.url and .URL). Launchers, entries with an icon the
 // user chose and files that do not parse stay byte for byte.
+#include <glib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -156,4 +159,70 @@ TEST_F(LinkKinds, SingleFilesOfEachKindAndWhatCannotBeRewritten) {
   ProgramResult secret = snapGlyph({"-v", dir / "secret.url"});
   EXPECT_EQ(secret.out.find("s3cret"), std::string::npos) << secret.out;
   EXPECT_NE(secret.out.find("user:***@"), std::string::npos) << secret.out;
+}
+
+// Desktop entries stay whole and trusted: one with two [Desktop Entry]
+// groups is refused (GLib reads the second's keys over the first's), one
+// edited into a launcher while its page loads is not rewritten, a trust
+// Thunar gave an entry by its checksum is renewed, and what a killed run
+// had staged beside an entry is cleaned away.
+TEST_F(LinkKinds, DesktopEntriesStayWholeAndTrusted) {
+  std::string url = server.url("/");
+  std::string twice = dir / "twice.desktop";
+  std::string twiceText = dolphinLink(url) + "[Desktop Entry]\nIcon=mine\n";
+  writeTextFile(twice, twiceText);
+  ProgramResult refused = snapGlyph({"-f", twice});
+  EXPECT_EQ(refused.err,
+            " -> FAIL: Cannot set icon: Cannot write Icon= into the desktop entry: "
+            "it has more than one [Desktop Entry] group\n    " +
+                twice + "\n");
+  EXPECT_EQ(readTextFile(twice), twiceText);
+  EXPECT_EQ(customIconUriByGio(twice), "");
+
+  // Edited into a launcher while its page is held.
+  serveHeldPage("/held");
+  std::string edited = dir / "edited.desktop";
+  writeTextFile(edited, dolphinLink(server.url("/held")));
+  RunningProgram run(snapGlyphCommand({edited}), options());
+  ASSERT_TRUE(eventually([&] { return requested.load(); }));
+  const std::string launcher = "[Desktop Entry]\nType=Application\nExec=xterm\n";
+  writeTextFile(edited, launcher);
+  release = true;
+  ProgramResult late = run.wait();
+  EXPECT_NE(late.err.find("it is no longer a link (Type=Link with a URL=)"), std::string::npos)
+      << late.err;
+  EXPECT_EQ(readTextFile(edited), launcher);
+
+  // Trusted by Thunar (the SHA-256 of its text), and trusted still.
+  std::string trusted = dir / "trusted.desktop";
+  std::string before = dolphinLink(url);
+  writeTextFile(trusted, before);
+  auto sha256 = [](const std::string& text) {
+    gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), text.size());
+    std::string out = sum;
+    g_free(sum);
+    return out;
+  };
+  ASSERT_EQ(
+      runProgram({"/usr/bin/gio", "set", trusted, "metadata::xfce-exe-checksum", sha256(before)})
+          .exitStatus,
+      0);
+  // Left by a killed run (a process id that is gone), and a staged file
+  // of a run at work (this one's id): only the first goes.
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  std::string abandoned = dir / (".snapGlyph-" + std::to_string(gone) + "-a1b2c3");
+  std::string atWork = dir / (".snapGlyph-" + std::to_string(::getpid()) + "-d4e5f6");
+  writeTextFile(abandoned, before);
+  writeTextFile(atWork, before);
+  ProgramResult done = snapGlyph({trusted});
+  EXPECT_EQ(done.err, "");
+  std::string after = readTextFile(trusted);
+  EXPECT_NE(after, before);
+  ProgramResult checksum =
+      runProgram({"/usr/bin/gio", "info", "-a", "metadata::xfce-exe-checksum", trusted});
+  EXPECT_NE(checksum.out.find(sha256(after)), std::string::npos) << checksum.out;
+  EXPECT_FALSE(platform::fileExistsAtPath(abandoned));
+  EXPECT_TRUE(platform::fileExistsAtPath(atWork));
 }

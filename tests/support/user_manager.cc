@@ -37,8 +37,11 @@ std::string whyNoManagerHere() {
   return "";
 }
 
-// The test user, added once per machine (a system account without a login).
-bool findTestUser(uid_t* uid, gid_t* gid) {
+}  // namespace
+
+// A system account without a login.
+bool testUserIds(uid_t* uid, gid_t* gid) {
+  if (::geteuid() != 0) return false;
   if (!::getpwnam(TEST_USER))
     runProgram({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
                 "--shell", "/usr/sbin/nologin", TEST_USER});
@@ -48,6 +51,8 @@ bool findTestUser(uid_t* uid, gid_t* gid) {
   *gid = entry->pw_gid;
   return true;
 }
+
+namespace {
 
 // Reaps the process within the limit; false when it is still there.
 bool reapWithin(pid_t pid, std::chrono::seconds limit) {
@@ -60,7 +65,7 @@ bool reapWithin(pid_t pid, std::chrono::seconds limit) {
 UserManager::UserManager() {
   whyNot_ = whyNoManagerHere();
   if (!whyNot_.empty()) return;
-  if (!findTestUser(&uid_, &gid_)) {
+  if (!testUserIds(&uid_, &gid_)) {
     whyNot_ = "the test user could not be added";
     return;
   }

@@ -17,6 +17,10 @@
 
 #include "support/run_program.h"
 
+// The suite's test user (added once per machine, as root): false when it
+// cannot be had (not root).
+bool testUserIds(uid_t* uid, gid_t* gid);
+
 class UserManager {
  public:
   UserManager();

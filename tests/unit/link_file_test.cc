@@ -2,15 +2,21 @@
 // Shortcuts as file managers and Windows write them, which of them a run
 // takes, the Icon= a desktop entry gets (every other byte kept), and the
 // rewrite of a file in place.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "base/path.h"
 #include "iconify/desktop_entry_icon.h"
 #include "iconify/internet_shortcut.h"
 #include "iconify/link_file.h"
 #include "platform/system/file_system.h"
 #include "support/temp_dir.h"
+#include "support/user_manager.h"
 
 using iconify::desktopEntryWithIcon;
 using iconify::getURLOfLinkFile;
@@ -195,5 +201,88 @@ TEST(RewriteFile, KeepsTheModeFollowsALinkAndRefusesWhatIsReadOnly) {
   EXPECT_EQ(reason, "its folder is read-only");
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(readTextFile(file), "through the link");
+  // What the new text was made from is no longer there: a writer changed it.
+  EXPECT_FALSE(platform::rewriteFile(file, "x", &reason, std::string("what it was")));
+  EXPECT_EQ(reason, "it changed meanwhile");
+  EXPECT_EQ(readTextFile(file), "through the link");
   EXPECT_EQ(platform::contentsOfDirectory(dir.path())->size(), 2u);  // no temporary left
+}
+
+// A file this user could not write in place is not rewritten by a rename
+// over it (it would change hands): another user's file in the user's own
+// folder, also one the user may write (its group's).
+TEST(RewriteFile, RefusesAnotherUsersFileInTheUsersFolder) {
+  uid_t uid;
+  gid_t gid;
+  if (!testUserIds(&uid, &gid)) GTEST_SKIP() << "needs root, for a user of its own";
+  TempDir dir;
+  (void)!::chown(dir.path().c_str(), uid, gid);
+  struct Case {
+    std::string name;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    std::string reason;  // "" when it may be rewritten
+  } cases[] = {
+      {"root.desktop", 0, 0, 0644, "the file is read-only"},
+      {"shared.desktop", 0, gid, 0664, "the file belongs to another user"},
+      {"own.desktop", uid, gid, 0644, ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir / c.name;
+    writeTextFile(path, "[Desktop Entry]\n");
+    (void)!::chown(path.c_str(), c.owner, c.group);
+    ::chmod(path.c_str(), c.mode);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(answer[0]);
+      std::string reason;
+      bool may = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                 ::setresuid(uid, uid, uid) == 0 && platform::mayRewriteFile(dir / c.name, &reason);
+      std::string text = may ? "" : reason.empty() ? "?" : reason;
+      (void)!::write(answer[1], text.data(), text.size());
+      ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+      got.append(buffer, size_t(n));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(got, c.reason);
+  }
+}
+
+// What a killed writer had staged (its process is gone) is removed; what a
+// writer at work stages, and anything else, stays.
+TEST(RewriteFile, StagedFilesOfKilledWritersAreRemoved) {
+  TempDir dir;
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::vector<std::string> stay = {
+      ".snapGlyph-" + std::to_string(::getpid()) + "-abcdef", ".snapGlyph-x-abcdef",
+      ".snapGlyph-" + std::to_string(gone) + "-abc", "a.desktop.snapGlyph-1-abcdef", "a.desktop"};
+  for (const std::string& name : stay) writeTextFile(dir / name, "x");
+  writeTextFile(dir / (".snapGlyph-" + std::to_string(gone) + "-abcdef"), "x");
+  EXPECT_EQ(platform::removeAbandonedTemporaryFiles(dir.path()), 1);
+  auto left = platform::contentsOfDirectory(dir.path());
+  ASSERT_TRUE(left);
+  std::sort(left->begin(), left->end());
+  std::vector<std::string> expected = stay;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(*left, expected);
+  // A staged file has such a name, in the folder of the file it is for.
+  auto staged = platform::writeTemporaryFileBeside(dir / "a.desktop", "y", 0600, nullptr);
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(base::deletingLastPathComponent(*staged), dir.path());
+  EXPECT_EQ(
+      base::lastPathComponent(*staged).rfind(".snapGlyph-" + std::to_string(::getpid()) + "-", 0),
+      0u);
 }

@@ -134,6 +134,16 @@ bool prepareIconsFolder(std::string* reason) {
   if (!createFolderWithParents(icons, true, reason)) return false;
   ::chmod(base::deletingLastPathComponent(icons).c_str(), 0700);
   ::chmod(icons.c_str(), 0700);
+  // What a killed run had staged here and in the thumbnail folders goes,
+  // once a run. Icons are stored from background threads too.
+  static std::once_flag cleaned;
+  std::call_once(cleaned, [&icons] {
+    removeAbandonedTemporaryFiles(icons);
+    std::string cache =
+        base::appendingPathComponent(base::xdgFolder("XDG_CACHE_HOME", ".cache"), "thumbnails");
+    for (const char* size : {"normal", "large", "x-large"})
+      removeAbandonedTemporaryFiles(base::appendingPathComponent(cache, size));
+  });
   return true;
 }
 
@@ -248,6 +258,18 @@ bool fileHasCustomIconAttribute(const std::string& path) {
   if (std::string(icon).rfind(ours, 0) != 0) return true;
   const char* madeFor = g_file_info_get_attribute_string(info.get(), ICON_FILE_ATTRIBUTE);
   return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
+}
+
+bool storeIconFile(const Image& icon, const std::string& path, base::ErrorValue* error) {
+  std::string target = absolutePath(path);
+  auto png = encodePng(icon, thumbnailOptions(target, uriForPath(target)));
+  std::string iconFile = customIconFileForPath(target);
+  std::string reason;
+  if (!png || !prepareIconsFolder(&reason) || !writeFileAtomically(iconFile, *png, &reason, 0600)) {
+    fail(error, png ? "Cannot write the icon file: " + reason : "Cannot encode the icon as PNG");
+    return false;
+  }
+  return true;
 }
 
 bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error,

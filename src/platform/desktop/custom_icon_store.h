@@ -18,6 +18,12 @@ namespace platform {
 // the file or its metadata cannot be read.
 bool fileHasCustomIconAttribute(const std::string& path);
 
+// Writes the icon's file where customIconFileForPath names it (through a
+// staged file and a rename), without setting any attribute: for a desktop
+// entry, whose Icon= may name the file only once it is there. False, with
+// the reason in error, when it cannot.
+bool storeIconFile(const Image& icon, const std::string& path, base::ErrorValue* error);
+
 // Makes the image the custom icon of the file at path. On failure returns
 // false and, when error is given, the reason (for example GIO refusing the
 // attribute when no session bus runs); nothing stays behind then. The icon

@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop_entry.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "base/reason.h"
@@ -43,7 +44,11 @@ std::string withoutKdeFlags(const std::string& text) {
 std::optional<DesktopLink> readDesktopLink(const std::string& path, std::string* reason) {
   auto read = readFileLimited(path, MOST_ENTRY_BYTES, reason);
   if (!read) return std::nullopt;
-  std::string text = withoutKdeFlags(*read);
+  return desktopLinkOfText(*read, reason);
+}
+
+std::optional<DesktopLink> desktopLinkOfText(const std::string& entry, std::string* reason) {
+  std::string text = withoutKdeFlags(entry);
   GKeyFilePtr file(g_key_file_new());
   GErrorOwner error;
   if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
@@ -63,6 +68,22 @@ std::optional<DesktopLink> readDesktopLink(const std::string& path, std::string*
   }
   GCharPtr icon(g_key_file_get_string(file.get(), GROUP, "Icon", nullptr));
   return DesktopLink{url.get(), icon ? icon.get() : ""};
+}
+
+void renewDesktopEntryTrust(const std::string& path, const std::string& before,
+                            const std::string& after) {
+  constexpr const char* CHECKSUM = "metadata::xfce-exe-checksum";
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GObjectPtr<GFileInfo> info(
+      g_file_query_info(file.get(), CHECKSUM, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  const char* trusted = info ? g_file_info_get_attribute_string(info.get(), CHECKSUM) : nullptr;
+  GCharPtr old(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(before.data()), before.size()));
+  if (!trusted || std::string(trusted) != old.get()) return;
+  GCharPtr renewed(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(after.data()), after.size()));
+  g_file_set_attribute_string(file.get(), CHECKSUM, renewed.get(), G_FILE_QUERY_INFO_NONE, nullptr,
+                              nullptr);
 }
 
 }  // namespace platform

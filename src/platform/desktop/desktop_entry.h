@@ -19,5 +19,15 @@ struct DesktopLink {
 // and a URL= that is not empty. Absent with the reason otherwise (a
 // launcher, a folder entry, a file that is not a desktop entry or not UTF-8).
 std::optional<DesktopLink> readDesktopLink(const std::string& path, std::string* reason = nullptr);
+// The same for an entry's text.
+std::optional<DesktopLink> desktopLinkOfText(const std::string& entry,
+                                             std::string* reason = nullptr);
+
+// A desktop entry rewritten from before to after keeps the trust a file
+// manager gave it: Thunar trusts a launcher by the SHA-256 of its text
+// (metadata::xfce-exe-checksum), which a rewrite would break; a checksum of
+// before becomes one of after. Nothing is done for an entry not so trusted.
+void renewDesktopEntryTrust(const std::string& path, const std::string& before,
+                            const std::string& after);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,7 +94,10 @@ std::optional<std::string> readFileLimited(const std::string& path, size_t maxBy
 
 std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std::string_view bytes,
                                                     unsigned mode, std::string* reason) {
-  std::string temp = path + ".XXXXXX";
+  std::string folder = base::deletingLastPathComponent(path);
+  std::string temp = base::appendingPathComponent(
+      folder.empty() ? "." : folder,
+      std::string(TEMPORARY_FILE_PREFIX) + std::to_string(::getpid()) + "-XXXXXX");
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) {
     base::setReason(reason, std::strerror(errno));
@@ -112,6 +116,31 @@ std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std
   return temp;
 }
 
+int removeAbandonedTemporaryFiles(const std::string& folder) {
+  auto names = contentsOfDirectory(folder);
+  if (!names) return 0;
+  int removed = 0;
+  const std::string prefix = TEMPORARY_FILE_PREFIX;
+  for (const std::string& name : *names) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The writer's process id, then "-" and mkstemp's six characters.
+    size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || name.size() != dash + 7) continue;
+    std::string digits = name.substr(prefix.size(), dash - prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    pid_t writer = static_cast<pid_t>(std::stol(digits));
+    // A writer that is still there (or a process that took its number) may
+    // be at work on it: it stays.
+    if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::string path = base::appendingPathComponent(folder, name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
                          unsigned mode) {
   auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);
@@ -124,11 +153,16 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
   return true;
 }
 
-bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason) {
+namespace {
+
+// The file a rewrite of path replaces (links resolved) and its state, when
+// it may be rewritten; absent with the reason otherwise.
+std::optional<std::pair<std::string, struct stat>> rewritableFile(const std::string& path,
+                                                                  std::string* reason) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) {
     base::setReason(reason, std::strerror(errno));
-    return false;
+    return std::nullopt;
   }
   std::string target = resolved;
   std::free(resolved);
@@ -138,27 +172,54 @@ bool rewriteFile(const std::string& path, std::string_view bytes, std::string* r
   if (::stat(target.c_str(), &file) != 0 ||
       ::stat(parent.empty() ? "/" : parent.c_str(), &folder) != 0) {
     base::setReason(reason, std::strerror(errno));
-    return false;
+    return std::nullopt;
   }
   if (!S_ISREG(file.st_mode)) {
     base::setReason(reason, "it is not a regular file");
-    return false;
+    return std::nullopt;
   }
-  if (!(file.st_mode & S_IWUSR)) {
+  // A rewrite is a new file renamed over the old one: only a file this
+  // user could write in place is rewritten, or it would change hands
+  // (root gives a file back to its owner).
+  bool root = ::geteuid() == 0;
+  if (!(file.st_mode & S_IWUSR) || (!root && ::access(target.c_str(), W_OK) != 0)) {
     base::setReason(reason, "the file is read-only");
-    return false;
+    return std::nullopt;
+  }
+  if (!root && file.st_uid != ::geteuid()) {
+    base::setReason(reason, "the file belongs to another user");
+    return std::nullopt;
   }
   if (!(folder.st_mode & S_IWUSR)) {
     base::setReason(reason, "its folder is read-only");
-    return false;
+    return std::nullopt;
   }
+  return std::pair{target, file};
+}
+
+}  // namespace
+
+bool mayRewriteFile(const std::string& path, std::string* reason) {
+  return rewritableFile(path, reason).has_value();
+}
+
+bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason,
+                 const std::optional<std::string>& expected) {
+  auto rewritable = rewritableFile(path, reason);
+  if (!rewritable) return false;
+  const auto& [target, file] = *rewritable;
   auto temp = writeTemporaryFileBeside(target, bytes, file.st_mode & 07777, reason);
   if (!temp) return false;
-  // Root rewriting a user's file gives it back to the user; anyone else
-  // cannot, and the file becomes theirs as any editor's save makes it.
   if (file.st_uid != ::geteuid() || file.st_gid != ::getegid()) {
     int given = ::chown(temp->c_str(), file.st_uid, file.st_gid);
     (void)given;
+  }
+  // What the new text was made from must still be there: a writer's change
+  // meanwhile is not replaced.
+  if (expected && readFileLimited(target, expected->size() + 1) != *expected) {
+    base::setReason(reason, "it changed meanwhile");
+    ::unlink(temp->c_str());
+    return false;
   }
   if (::rename(temp->c_str(), target.c_str()) != 0) {
     base::setReason(reason, std::strerror(errno));

@@ -39,11 +39,21 @@ std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& p
 std::optional<std::string> readFileLimited(const std::string& path, size_t maxBytes,
                                            std::string* reason = nullptr);
 
-// Writes the bytes to a new file with a unique name beside path (path plus a
-// random suffix), with the given mode; returns its path, or absent with the
+// The beginning of the names of the files a writer stages beside the file it
+// writes: hidden, so no file manager shows one, and with the writer's
+// process id, so a later run can remove what a killed one left.
+inline constexpr const char* TEMPORARY_FILE_PREFIX = ".snapGlyph-";
+
+// Writes the bytes to a new file with a unique name in path's folder
+// (TEMPORARY_FILE_PREFIX, this process's id, "-" and six random
+// characters), with the given mode; returns its path, or absent with the
 // reason. Two writers of the same path never share a staging file.
 std::optional<std::string> writeTemporaryFileBeside(const std::string& path, std::string_view bytes,
                                                     unsigned mode, std::string* reason);
+
+// Removes the staged files in the folder that writers of this user left
+// when they were killed (their process is gone); returns how many.
+int removeAbandonedTemporaryFiles(const std::string& folder);
 
 // Writes the bytes to path through a temporary file in the same folder and a
 // rename, so readers never see a half-written file. Returns false on failure
@@ -54,9 +64,14 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 // Replaces the contents of the existing regular file at path (a symbolic
 // link is followed: its target is rewritten) through a temporary file in the
 // same folder and a rename, keeping the file's mode (its executable bits
-// among them) and, where allowed, its owner. A file or folder without write
-// permission for its owner is refused, also for root, and left untouched.
-bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason);
+// among them) and, for root, its owner. Refused, and left untouched: a file
+// or folder without write permission for its owner (also for root), a file
+// this user could not write in place, one of another user (but for root),
+// and, when expected is given, a file whose contents are no longer expected.
+bool rewriteFile(const std::string& path, std::string_view bytes, std::string* reason,
+                 const std::optional<std::string>& expected = std::nullopt);
+// Whether rewriteFile would take the file (the same checks, nothing written).
+bool mayRewriteFile(const std::string& path, std::string* reason);
 
 // Whether a file is at relativePath in one of the system's data folders
 // (XDG_DATA_DIRS, by default /usr/local/share and /usr/share): a package
