@@ -1,5 +1,5 @@
 # bash completion for snapGlyph: options, a number after -d, and for paths
-# folders and .webloc files.
+# folders and link files (.webloc, .desktop, .url in any case).
 _snapGlyph() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
@@ -16,8 +16,12 @@ _snapGlyph() {
     COMPREPLY=($(compgen -W '-f -v -ni +js -js +j -j +p -p -d -a -w -u -h' -- "$cur"))
     return
   fi
-  local IFS=$'\n'
-  COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.webloc' -- "$cur"))
+  local IFS=$'\n' path
+  COMPREPLY=($(compgen -d -- "$cur"))
+  for path in $(compgen -f -- "$cur"); do
+    [[ -d $path ]] && continue
+    [[ $path == *.webloc || $path == *.desktop || ${path,,} == *.url ]] && COMPREPLY+=("$path")
+  done
   compopt -o filenames 2>/dev/null
 }
 complete -F _snapGlyph snapGlyph
