@@ -150,5 +150,13 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  return runAction(args[0], {args.begin() + 1, args.end()});
+  // A file manager passes absolute paths, a person at a terminal may not:
+  // a relative path is taken as the shell means it, from the working folder.
+  std::vector<std::string> paths;
+  for (auto path = args.begin() + 1; path != args.end(); ++path)
+    paths.push_back(base::isAbsolutePath(*path)
+                        ? *path
+                        : base::standardizePath(
+                              base::appendingPathComponent(platform::currentFolder(), *path)));
+  return runAction(args[0], paths);
 }

@@ -71,13 +71,6 @@ bool isExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string currentFolder() {
-  char* cwd = ::getcwd(nullptr, 0);
-  std::string out = cwd ? cwd : "/";
-  std::free(cwd);
-  return out;
-}
-
 // The absolute form of how the process was started, links not resolved: a
 // name with a slash made absolute against the working folder, a bare name
 // looked up in PATH. Absent when that leads to no executable file.
@@ -86,7 +79,7 @@ std::optional<std::string> invokedPath(const std::string& invocation) {
   if (invocation.find('/') != std::string::npos) {
     std::string path = base::isAbsolutePath(invocation)
                            ? invocation
-                           : base::appendingPathComponent(currentFolder(), invocation);
+                           : base::appendingPathComponent(platform::currentFolder(), invocation);
     path = base::standardizePath(path);
     if (isExecutableFile(path)) return path;
     return std::nullopt;
@@ -97,10 +90,10 @@ std::optional<std::string> invokedPath(const std::string& invocation) {
     size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
     std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = currentFolder();  // an empty entry is the working folder
+    if (folder.empty()) folder = platform::currentFolder();  // an empty entry is the working folder
     std::string path = base::standardizePath(base::appendingPathComponent(
         base::isAbsolutePath(folder) ? folder
-                                     : base::appendingPathComponent(currentFolder(), folder),
+                                     : base::appendingPathComponent(platform::currentFolder(), folder),
         invocation));
     if (isExecutableFile(path)) return path;
     start = end + 1;

@@ -426,3 +426,38 @@ TEST_F(FileManagerActions, RegistrationKeepsToTheUsersOwnPathsAndIsTakenOutWhole
   ASSERT_EQ(removed.exitStatus, 0) << removed.err;
   for (const std::string& path : ours) EXPECT_FALSE(platform::fileExistsAtPath(path)) << path;
 }
+
+// From a terminal, with paths relative to the working folder: each path is
+// taken as the shell means it, and what failed is named by its file.
+TEST_F(FileManagerActions, RelativePathsAreTakenFromTheWorkingFolder) {
+  std::filesystem::create_directories(dir / "L");
+  writeWebloc(dir / "L/bad.webloc", "http://127.0.0.1:9/");  // nothing listens there
+  std::filesystem::create_directories(dir / "bin");
+  writeTextFile(dir / "bin/systemctl", "#!/bin/sh\nexit 0\n");  // the user manager, standing in
+  ::chmod((dir / "bin/systemctl").c_str(), 0755);
+  ProgramOptions o = options({{"SNAPGLYPH_NOTIFY", std::nullopt},
+                              {"XDG_STATE_HOME", dir / "state"},
+                              {"HOME", dir / "home"},
+                              {"XDG_CONFIG_HOME", dir / "home/.config"},
+                              {"PATH", dir / "bin" + ":/usr/bin:/bin"}});
+  o.workingDirectory = dir.path();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"refresh", "L/bad.webloc"}, 1, "0 page icons set, 1 failed\nbad.webloc: "},
+      {{"make", "L"}, 1, "0 page icons set, 1 failed\nbad.webloc: "},
+      {{"watch", "L"}, 0, "Watching L for new links\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> argv = {actionProgram()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProgramResult r = runProgram(argv, o);
+    EXPECT_EQ(r.exitStatus, c.status) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("L/bad.webloc"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(runProgram(snapGlyphCommand({"-w"}), o).out, dir / "L" + "\n");
+}

@@ -24,11 +24,7 @@ constexpr const char* CUSTOM_ICON_ATTRIBUTE = "metadata::custom-icon";
 constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
 
 std::string absolutePath(const std::string& path) {
-  if (base::isAbsolutePath(path)) return path;
-  char* cwd = ::getcwd(nullptr, 0);
-  std::string out = base::appendingPathComponent(cwd ? cwd : "/", path);
-  std::free(cwd);
-  return out;
+  return base::isAbsolutePath(path) ? path : base::appendingPathComponent(currentFolder(), path);
 }
 
 std::string uriForPath(const std::string& path) {

@@ -23,6 +23,13 @@ std::optional<FileVersion> fileVersion(const std::string& path) {
                      info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
+std::string currentFolder() {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string out = cwd ? cwd : "/";
+  std::free(cwd);
+  return out;
+}
+
 std::string whyPathIsNotUsersOwn(const std::string& path) {
   for (std::string at = path;; at = base::deletingLastPathComponent(at)) {
     struct stat info {};

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// The working folder ("/" when it cannot be read).
+std::string currentFolder();
+
 // Whether anything exists at the path (symbolic links followed); *isDirectory
 // tells whether it is a folder.
 bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
