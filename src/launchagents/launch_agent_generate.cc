@@ -92,8 +92,9 @@ std::optional<std::string> invokedPath(const std::string& invocation) {
     std::string folder = folders.substr(start, end - start);
     if (folder.empty()) folder = platform::currentFolder();  // an empty entry is the working folder
     std::string path = base::standardizePath(base::appendingPathComponent(
-        base::isAbsolutePath(folder) ? folder
-                                     : base::appendingPathComponent(platform::currentFolder(), folder),
+        base::isAbsolutePath(folder)
+            ? folder
+            : base::appendingPathComponent(platform::currentFolder(), folder),
         invocation));
     if (isExecutableFile(path)) return path;
     start = end + 1;
@@ -168,6 +169,7 @@ bool generateLaunchAgent(const std::string& path) {
     PrintfErr(
         "If you want to replace the existing LaunchAgent, unload\nit with launchctl and then "
         "remove the file.\n");
+    PrintfErr("%@\n", platform::unitsStopCommandLine(label));
     return false;
   }
   std::string reason;
@@ -184,6 +186,7 @@ bool generateLaunchAgent(const std::string& path) {
   if (status > 0) {
     PrintfErr("Error running 'launchctl load': exit status %i\n", status);
     PrintfErr("You will have to load the launch agent manually using launchctl.\n");
+    PrintfErr("%@\n", platform::loadFailureLine(label, status));
     return false;
   }
   Printf("The launch agent has been successfully loaded.\n");

@@ -123,9 +123,14 @@ TEST_F(LaunchAgents, RefusalsAndTheirStatuses) {
   ProgramResult again = snapGlyph({"-a", "/srv/links"});
   EXPECT_EQ(again.exitStatus, 1);
   EXPECT_EQ(again.out, "");
+  // The texts of launchctl's world, then what a Linux user does instead.
+  const std::string units = "org.dravik.snapGlyph.srv.links";
   EXPECT_EQ(again.err, "File already exists:\n  " + file +
                            "\nIf you want to replace the existing LaunchAgent, unload\nit with "
-                           "launchctl and then remove the file.\n");
+                           "launchctl and then remove the file.\n"
+                           "On Linux, stop its watch first: systemctl --user disable --now '" +
+                           units + ".path' '" + units + ".service' '" + units + "-relay.path' '" +
+                           units + "-relay.service'\n");
   EXPECT_EQ(readTextFile(file), "kept as it is");
 
   TempDir other;
@@ -173,13 +178,19 @@ TEST_F(LaunchAgents, LoadingRunsSystemctlAndReportsItsStatus) {
                             agentFile("org.dravik.snapGlyph.home.ann.Other") + "\n");
   EXPECT_EQ(failed.err,
             "Error running 'launchctl load': exit status 5\n"
-            "You will have to load the launch agent manually using launchctl.\n");
+            "You will have to load the launch agent manually using launchctl.\n"
+            "On Linux, see why with: systemctl --user status "
+            "'org.dravik.snapGlyph.home.ann.Other.path'\n");
   EXPECT_TRUE(platform::fileExistsAtPath(agentFile("org.dravik.snapGlyph.home.ann.Other")));
 
   ::unlink((home / "bin/systemctl").c_str());
   ProgramResult missing = snapGlyph({"-a", "/home/ann/Third"}, false);
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_NE(missing.err.find("exit status 127\n"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\nOn Linux, watched folders need systemd's user manager "
+                             "(systemctl --user), which is not there.\n"),
+            std::string::npos)
+      << missing.err;
 }
 
 TEST_F(LaunchAgents, NoPathCanChangeWhatTheUnitsRun) {

@@ -220,6 +220,33 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
   return units;
 }
 
+namespace {
+
+// The watch's units' common name for an agent's label (as unitsForLaunchAgent
+// names them).
+std::string unitNameFor(const std::string& label) {
+  std::string reason;
+  auto units = unitsForLaunchAgent(label, {"/"}, {}, &reason);
+  return units ? units->name : systemdEscape(label);
+}
+
+}  // namespace
+
+std::string unitsStopCommandLine(const std::string& label) {
+  std::string name = unitNameFor(label);
+  std::string units;
+  for (const char* unit : {".path", ".service", "-relay.path", "-relay.service"})
+    units += " '" + name + unit + "'";
+  return "On Linux, stop its watch first: systemctl --user disable --now" + units;
+}
+
+std::string loadFailureLine(const std::string& label, int status) {
+  if (status == LOADER_MISSING)
+    return "On Linux, watched folders need systemd's user manager (systemctl --user), which is "
+           "not there.";
+  return "On Linux, see why with: systemctl --user status '" + unitNameFor(label) + ".path'";
+}
+
 std::string systemdUserUnitFolder() {
   return base::appendingPathComponent(base::xdgFolder("XDG_CONFIG_HOME", ".config"),
                                       "systemd/user");

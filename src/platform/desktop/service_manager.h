@@ -49,6 +49,12 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
 // it fails (its own status).
 int loadLaunchAgent(const std::string& agentFilePath);
 
+// What a Linux user does instead of what the texts about launchctl say (a
+// line each, without its end): for an agent whose file exists already (how to stop its
+// watch), and for one the loader could not load (its exit status).
+std::string unitsStopCommandLine(const std::string& label);
+std::string loadFailureLine(const std::string& label, int status);
+
 // The folder the units are written to.
 std::string systemdUserUnitFolder();
 
