@@ -3,8 +3,11 @@
 // [InternetShortcut] group holds the address under URL=. Written with CRLF
 // line ends, often a UTF-8 byte order mark, and further keys (IDList=,
 // IconFile=, IconIndex=, HotKey=) and groups, which are passed over; group and
-// key names are matched in any case, as Windows does. An IconFile= is never
-// read or fetched.
+// key names are matched in any case, as Windows does. A file in UTF-16 (with
+// its byte order mark, as PowerShell writes one) is read as Windows reads it,
+// and the exact address Windows keeps in [InternetShortcut.W] (UTF-7 of the
+// whole URL, where the plain URL= has "?" for what it could not write) is
+// taken over the plain one. An IconFile= is never read or fetched.
 #pragma once
 
 #include <optional>

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/path.h"
+#include "base/utf16.h"
 #include "iconify/desktop_entry_icon.h"
 #include "iconify/internet_shortcut.h"
 #include "iconify/link_file.h"
@@ -41,6 +42,20 @@ TEST(LinkFile, KindsAreTakenByTheirNames) {
 }
 
 // Each file in a folder of its own, read as a run reads it.
+namespace {
+
+// The text as UTF-16 with its byte order mark.
+std::string utf16(const std::string& utf8, bool littleEndian) {
+  std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : base::toUtf16(utf8)) {
+    char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += littleEndian ? std::string{low, high} : std::string{high, low};
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(LinkFile, TheAddressOfEachKindAsFileManagersAndWindowsWriteThem) {
   struct Case {
     const char* name;
@@ -62,6 +77,19 @@ TEST(LinkFile, TheAddressOfEachKindAsFileManagersAndWindowsWriteThem) {
       {"empty.url", "[InternetShortcut]\nURL=\n", std::nullopt},
       {"nogroup.url", "URL=http://a.example/\n", std::nullopt},
       {"latin1.url", "[InternetShortcut]\nURL=http://caf\xE9.example/\n", std::nullopt},
+      // UTF-16, as PowerShell's Out-File writes it (both orders of the bytes).
+      {"utf16le.url", utf16("[InternetShortcut]\r\nURL=http://caf\u00e9.example/\r\n", true),
+       "http://caf\xC3\xA9.example/"},
+      {"utf16be.url", utf16("[InternetShortcut]\r\nURL=http://be.example/\r\n", false),
+       "http://be.example/"},
+      // The exact address of [InternetShortcut.W] (UTF-7) over the lossy one.
+      {"wide.url",
+       "[InternetShortcut]\r\nURL=http://caf?.example/?q=a+b\r\n"
+       "[InternetShortcut.W]\r\nURL=http://caf+AOk-.example/?q=a+-b\r\n",
+       "http://caf\xC3\xA9.example/?q=a+b"},
+      {"badwide.url",
+       "[InternetShortcut]\r\nURL=http://plain.example/\r\n[InternetShortcut.W]\r\nURL=+2D3\r\n",
+       "http://plain.example/"},
       // Desktop-entry links.
       {"dolphin.desktop",
        "[Desktop Entry]\nIcon=text-html\nName=Example\nName[de]=Beispiel\nType=Link\n"
