@@ -1,0 +1,116 @@
+// Every test binary runs in a home of its own with a session bus of its own,
+// also when it is started by hand (ctest, or the binary alone): before main,
+// HOME, the XDG folders and DBUS_SESSION_BUS_ADDRESS are pointed into a fresh
+// folder, so no test writes into the caller's home (icons, thumbnails, file
+// metadata, the browser's profile) and GIO always has a bus. scripts/test
+// makes one such home for the whole suite and says so in
+// SNAPGLYPH_TEST_SANDBOX; a binary then uses that one. The folder and the bus
+// go when the binary ends; the bus also when it is killed, and the next
+// binary removes a folder a killed one left.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* PREFIX = "snapGlyph-home-";
+
+std::string temporaryFolder() {
+  const char* base = std::getenv("TMPDIR");
+  return base && *base ? base : "/tmp";
+}
+
+// Homes of binaries that were killed: their process id is in the name.
+void removeAbandonedHomes() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder(), ignored)) {
+    std::string name = entry.path().filename();
+    if (name.rfind(PREFIX, 0) != 0) continue;
+    std::string rest = name.substr(std::string(PREFIX).size());
+    pid_t owner = static_cast<pid_t>(std::atol(rest.c_str()));
+    if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0 && info.st_uid == ::geteuid())
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+class Sandbox {
+ public:
+  Sandbox() {
+    if (std::getenv("SNAPGLYPH_TEST_SANDBOX")) return;
+    removeAbandonedHomes();
+    std::string pattern =
+        temporaryFolder() + "/" + PREFIX + std::to_string(::getpid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    folder_ = pattern;
+    std::string home = folder_ + "/home", runtime = folder_ + "/runtime";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    // The thumbnailer counts as installed system-wide, as under scripts/test.
+    std::string systemData = folder_ + "/system-data";
+    std::filesystem::create_directories(systemData + "/thumbnailers");
+    std::error_code ignored;
+    std::filesystem::copy_file(
+        std::string(SNAPGLYPH_SOURCE_DIR) + "/packaging/thumbnailers/snapglyph.thumbnailer",
+        systemData + "/thumbnailers/snapglyph.thumbnailer", ignored);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (systemData + ":/usr/local/share:/usr/share").c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SNAPGLYPH_TEST_SANDBOX", folder_.c_str(), 1);
+    startBus();
+  }
+  ~Sandbox() {
+    if (bus_ > 0) {
+      ::kill(bus_, SIGTERM);
+      ::waitpid(bus_, nullptr, 0);
+    }
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+ private:
+  void startBus() {
+    std::string socket = folder_ + "/bus";
+    std::string address = "--address=unix:path=" + socket;
+    bus_ = ::fork();
+    if (bus_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // goes with the binary, however it ends
+      int null = ::open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) ::dup2(null, fd);
+      ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", address.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+  }
+
+  std::string folder_;
+  pid_t bus_ = -1;
+};
+
+const Sandbox sandbox;
+
+}  // namespace
