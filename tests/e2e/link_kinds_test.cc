@@ -40,6 +40,19 @@ class LinkKinds : public IconifyTest {
     ASSERT_TRUE(icon) << path;
     expectPageAndFavicon(*icon, PAGE_GREEN, std::nullopt);
   }
+  // A run on the entry fails with the reason, and the entry stays as it
+  // was, with no icon.
+  void expectEntryRefused(const std::string& path, const std::string& reason,
+                          std::vector<std::string> args = {}) {
+    std::string text = readTextFile(path);
+    args.push_back(path);
+    ProgramResult refused = snapGlyph(args);
+    EXPECT_EQ(refused.err,
+              " -> FAIL: Cannot set icon: Cannot write Icon= into the desktop entry: " + reason +
+                  "\n    " + path + "\n");
+    EXPECT_EQ(readTextFile(path), text);
+    EXPECT_EQ(customIconUriByGio(path), "");
+  }
   std::string iconLineFor(const std::string& path) {
     return "Icon=" + platform::customIconFileForPath(path) + "\n";
   }
@@ -132,13 +145,7 @@ TEST_F(LinkKinds, SingleFilesOfEachKindAndWhatCannotBeRewritten) {
   std::string text = dolphinLink(url);
   writeTextFile(readOnly, text);
   ::chmod(readOnly.c_str(), 0444);
-  ProgramResult refused = snapGlyph({readOnly});
-  EXPECT_EQ(refused.err,
-            " -> FAIL: Cannot set icon: Cannot write Icon= into the desktop "
-            "entry: the file is read-only\n    " +
-                readOnly + "\n");
-  EXPECT_EQ(readTextFile(readOnly), text);
-  EXPECT_EQ(customIconUriByGio(readOnly), "");
+  expectEntryRefused(readOnly, "the file is read-only");
 
   // A symbolic link to an entry: the entry it points at gets the icon, as
   // a link to a .webloc always did (its bytes and its metadata); the link
@@ -169,15 +176,8 @@ TEST_F(LinkKinds, SingleFilesOfEachKindAndWhatCannotBeRewritten) {
 TEST_F(LinkKinds, DesktopEntriesStayWholeAndTrusted) {
   std::string url = server.url("/");
   std::string twice = dir / "twice.desktop";
-  std::string twiceText = dolphinLink(url) + "[Desktop Entry]\nIcon=mine\n";
-  writeTextFile(twice, twiceText);
-  ProgramResult refused = snapGlyph({"-f", twice});
-  EXPECT_EQ(refused.err,
-            " -> FAIL: Cannot set icon: Cannot write Icon= into the desktop entry: "
-            "it has more than one [Desktop Entry] group\n    " +
-                twice + "\n");
-  EXPECT_EQ(readTextFile(twice), twiceText);
-  EXPECT_EQ(customIconUriByGio(twice), "");
+  writeTextFile(twice, dolphinLink(url) + "[Desktop Entry]\nIcon=mine\n");
+  expectEntryRefused(twice, "it has more than one [Desktop Entry] group", {"-f"});
 
   // Edited into a launcher while its page is held.
   serveHeldPage("/held");
