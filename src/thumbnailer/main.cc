@@ -56,8 +56,13 @@ int main(int argc, char** argv) {
   std::string input = argv[3], output = argv[4];
   std::string path = input;
   if (input.rfind("file://", 0) == 0) {
-    path = platform::takeGString(g_filename_from_uri(input.c_str(), nullptr, nullptr));
-    if (path.empty()) return fail("not a local file: " + input);
+    // A file:// URI may name another machine's file: none of ours, whatever
+    // its path says here.
+    gchar* host = nullptr;
+    path = platform::takeGString(g_filename_from_uri(input.c_str(), &host, nullptr));
+    std::string hostName = platform::takeGString(host);
+    if (path.empty() || (!hostName.empty() && hostName != "localhost"))
+      return fail("not a local file: " + input);
   }
   std::string fileUri = platform::takeGString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (fileUri.empty()) return fail("not an absolute path: " + path);
@@ -74,7 +79,9 @@ int main(int argc, char** argv) {
       (*chunks)[platform::ICON_FILE_CHUNK] != platform::fileIdentity(path))
     return fail("the stored icon was made for another file at " + path);
 
-  auto image = platform::Image::decode(*icon);
+  // A stored icon is 512 pixels wide; a picture put in its place that claims
+  // more pixels than a favicon may have is not decoded at all.
+  auto image = platform::Image::decodeFittingIn(*icon, 1024);
   if (!image) return fail("the stored icon cannot be read");
   auto scaled = image->width() == size ? image->copy() : image->scaledTo(size, size);
   if (!scaled) return fail("out of memory");

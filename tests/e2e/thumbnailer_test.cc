@@ -48,8 +48,13 @@ TEST(Thumbnailer, WritesTheStoredIconOnlyForTheFileItWasMadeFor) {
   EXPECT_EQ(thumb->width(), 128);
   EXPECT_TRUE(colourNear(thumb->pixelAt(64, 64), {200, 30, 30, 255}));
 
-  // No icon of ours, or one made for the file that was there before.
+  // Another machine's file of the same path is none of ours.
   std::filesystem::remove(out);
+  ProgramResult remote = runProgram({thumbnailer(), "-s", "128", "file://elsewhere" + file, out});
+  EXPECT_NE(remote.exitStatus, 0);
+  EXPECT_NE(remote.err.find("not a local file"), std::string::npos) << remote.err;
+  EXPECT_FALSE(platform::fileExistsAtPath(out));
+  // No icon of ours, or one made for the file that was there before.
   EXPECT_NE(runProgram({thumbnailer(), "-s", "128", uriOf(other), out}).exitStatus, 0);
   // Thunar asks about every launcher it shows (it claims application/x-desktop).
   writeTextFile(dir / "xterm.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");

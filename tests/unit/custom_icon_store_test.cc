@@ -177,6 +177,28 @@ TEST(CustomIconStore, IconsAndThumbnailsArePrivateToTheUser) {
   g_free(uri);
 }
 
+// An icons folder that is a symbolic link is not followed: neither an icon
+// nor a change of mode reaches the folder it points to.
+TEST(CustomIconStore, ASymbolicLinkInPlaceOfTheIconsFolderIsNotFollowed) {
+  TempDir dir, elsewhere;
+  std::string data = dir / "data";
+  std::filesystem::create_directories(data + "/snapGlyph");
+  ::chmod(elsewhere.path().c_str(), 0755);
+  std::filesystem::create_directory_symlink(elsewhere.path(), data + "/snapGlyph/icons");
+  std::string before = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  std::string file = dir / "x.webloc";
+  writeWebloc(file, "http://a.test/");
+  auto icon = solidIcon({1, 2, 3, 255});
+  base::ErrorValue error;
+  EXPECT_FALSE(platform::setCustomIcon(*icon, file, &error));
+  EXPECT_NE(error.description.find("is not a folder"), std::string::npos) << error.description;
+  EXPECT_FALSE(platform::storeIconFile(*icon, file, &error));
+  ::setenv("XDG_DATA_HOME", before.c_str(), 1);
+  EXPECT_EQ(modeOf(elsewhere.path()), 0755u);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
 // Two runs on one folder at once: their icon writes never meet.
 TEST(CustomIconStore, SettingTheSameIconFromTwoThreadsNeverFails) {
   TempDir dir;

@@ -127,6 +127,15 @@ std::string iconsFolder() {
 // files are the user's alone, also when an earlier version made them open.
 bool prepareIconsFolder(std::string* reason) {
   std::string icons = iconsFolder();
+  // Icons go into the folder itself, never through a link to another one
+  // (whose mode the next lines would change).
+  for (const std::string& folder : {base::deletingLastPathComponent(icons), icons}) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      base::setReason(reason, folder + " is not a folder (a symbolic link is not followed)");
+      return false;
+    }
+  }
   if (!createFolderWithParents(icons, true, reason)) return false;
   ::chmod(base::deletingLastPathComponent(icons).c_str(), 0700);
   ::chmod(icons.c_str(), 0700);
