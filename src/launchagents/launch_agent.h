@@ -22,6 +22,15 @@ std::string getExecutablePath();
 // leading "/", with "/" turned into "." and both quote characters into "-".
 std::string launchAgentLabel(const std::string& watchedPath);
 
+// The agent file's name in folder: the label and ".plist", as launchd names
+// it. Two cases a file system or another agent would refuse get a name of
+// their own, the label's beginning and a digest of the path: a name past
+// 255 bytes, and a label another agent's path already has ("/x/c.d" and
+// "/x/c/d" both give "x.c.d"). The Label inside stays the label either way;
+// the units are named after the file.
+std::string agentFileName(const std::string& label, const std::string& watchedPath,
+                          const std::string& folder);
+
 // The agent file's text (no final line break).
 std::string launchAgentText(const std::string& label, const std::string& executablePath,
                             const std::string& watchedPath);

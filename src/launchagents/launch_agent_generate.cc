@@ -14,6 +14,8 @@
 #include "base/write_all.h"
 #include "launchagents/launch_agent.h"
 #include "platform/desktop/service_manager.h"
+#include "platform/plist/property_list.h"
+#include "platform/system/digest.h"
 #include "platform/system/executable_path.h"
 #include "platform/system/file_system.h"
 
@@ -152,6 +154,46 @@ std::string launchAgentText(const std::string& label, const std::string& executa
          "</plist>";
 }
 
+namespace {
+
+constexpr size_t MOST_FILE_NAME_BYTES = 255;
+
+// The path an agent file watches (its first WatchPaths entry); absent when
+// it cannot be read.
+std::optional<std::string> watchedPathOf(const std::string& agentFile) {
+  auto agent = platform::dictionaryWithContentsOfFile(agentFile);
+  if (!agent) return std::nullopt;
+  auto paths = agent->root().objectForKey("WatchPaths").arrayItems();
+  if (paths.empty()) return std::nullopt;
+  return paths.front().stringValue();
+}
+
+// The label cut to at most bytes, not inside a UTF-8 character.
+std::string cut(const std::string& label, size_t bytes) {
+  if (label.size() <= bytes) return label;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
+  return label.substr(0, end);
+}
+
+}  // namespace
+
+std::string agentFileName(const std::string& label, const std::string& watchedPath,
+                          const std::string& folder) {
+  std::string name = label + ".plist";
+  std::string digest = "-" + platform::sha256Hex(watchedPath).substr(0, 16) + ".plist";
+  // A name longer than a file system takes: the label's beginning and a
+  // digest of the path.
+  if (name.size() > MOST_FILE_NAME_BYTES)
+    return cut(label, MOST_FILE_NAME_BYTES - digest.size()) + digest;
+  // The label of another path (both "/x/c.d" and "/x/c/d" give x.c.d): a
+  // name of this path's own beside it.
+  std::string existing = base::appendingPathComponent(folder, name);
+  auto other = watchedPathOf(existing);
+  if (other && *other != watchedPath) return label + digest;
+  return name;
+}
+
 bool generateLaunchAgent(const std::string& path) {
   std::string watched = base::isAbsolutePath(path) ? path : base::standardizePath(path);
   if (!base::isAbsolutePath(watched)) {
@@ -162,14 +204,16 @@ bool generateLaunchAgent(const std::string& path) {
   std::string label = launchAgentLabel(watched);
   std::string text = launchAgentText(label, getExecutablePath(), watched);
   std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);
-  std::string file = base::appendingPathComponent(folder, label + ".plist");
+  std::string file = base::appendingPathComponent(folder, agentFileName(label, watched, folder));
+  std::string stem = base::lastPathComponent(file);
+  stem.resize(stem.size() - std::strlen(".plist"));
 
   if (somethingExistsAt(file)) {
     PrintfErr("File already exists:\n  %@\n", file);
     PrintfErr(
         "If you want to replace the existing LaunchAgent, unload\nit with launchctl and then "
         "remove the file.\n");
-    PrintfErr("%@\n", platform::unitsStopCommandLine(label));
+    PrintfErr("%@\n", platform::unitsStopCommandLine(stem));
     return false;
   }
   std::string reason;
@@ -186,7 +230,7 @@ bool generateLaunchAgent(const std::string& path) {
   if (status > 0) {
     PrintfErr("Error running 'launchctl load': exit status %i\n", status);
     PrintfErr("You will have to load the launch agent manually using launchctl.\n");
-    PrintfErr("%@\n", platform::loadFailureLine(label, status));
+    PrintfErr("%@\n", platform::loadFailureLine(stem, status));
     return false;
   }
   Printf("The launch agent has been successfully loaded.\n");

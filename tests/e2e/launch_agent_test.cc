@@ -418,13 +418,3 @@ TEST_F(LaunchAgents, ListingPassesOverAnAgentFileWithANulInAKey) {
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.out, "/Users/ann/Links\n");
 }
-
-// A path too long for the agent file's name (the label is the path) is a
-// write failure, reported as such.
-TEST_F(LaunchAgents, APathTooLongForTheAgentFileIsRefused) {
-  std::string path = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
-  ProgramResult r = snapGlyph({"-a", path});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("Cannot write file:\n  "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Reason: File name too long"), std::string::npos) << r.err;
-}

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "base/reason.h"
+#include "platform/system/digest.h"
 #include "platform/system/file_system.h"
 #include "platform/system/glib_handles.h"
 
@@ -77,13 +78,9 @@ void renewDesktopEntryTrust(const std::string& path, const std::string& before,
   GObjectPtr<GFileInfo> info(
       g_file_query_info(file.get(), CHECKSUM, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
   const char* trusted = info ? g_file_info_get_attribute_string(info.get(), CHECKSUM) : nullptr;
-  GCharPtr old(g_compute_checksum_for_data(
-      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(before.data()), before.size()));
-  if (!trusted || std::string(trusted) != old.get()) return;
-  GCharPtr renewed(g_compute_checksum_for_data(
-      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(after.data()), after.size()));
-  g_file_set_attribute_string(file.get(), CHECKSUM, renewed.get(), G_FILE_QUERY_INFO_NONE, nullptr,
-                              nullptr);
+  if (!trusted || trusted != sha256Hex(before)) return;
+  g_file_set_attribute_string(file.get(), CHECKSUM, sha256Hex(after).c_str(),
+                              G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
 }
 
 }  // namespace platform

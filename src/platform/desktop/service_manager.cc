@@ -259,8 +259,13 @@ int loadLaunchAgent(const std::string& agentFilePath) {
   auto program = stringArray(agent->root().objectForKey("ProgramArguments"));
   auto watch = stringArray(agent->root().objectForKey("WatchPaths"));
   if (!label || !program || !watch) return LOAD_FAILED;
+  // The units are named after the agent's file, which is unique where two
+  // paths share a label.
+  std::string stem = base::lastPathComponent(agentFilePath);
+  if (stem.size() > 6 && stem.compare(stem.size() - 6, 6, ".plist") == 0)
+    stem.resize(stem.size() - 6);
   std::string reason;
-  auto units = unitsForLaunchAgent(*label, *program, *watch, &reason);
+  auto units = unitsForLaunchAgent(stem, *program, *watch, &reason);
   if (!units) return LOAD_FAILED;
 
   std::string folder = systemdUserUnitFolder();

@@ -36,7 +36,8 @@ std::string systemdEscape(const std::string& text);
 // characters escaped, "%" doubled for specifiers and "$" doubled for variables.
 std::string systemdQuoteArgument(const std::string& word);
 
-// The two units for an agent; absent (with the reason) when a value cannot be
+// The units for an agent, named after label (the agent file's name without
+// ".plist"); absent (with the reason) when a value cannot be
 // written into a unit file safely (a path with a line break or another control
 // character, or with leading or trailing blanks, or not absolute).
 std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
