@@ -187,6 +187,8 @@ TEST(FileManagerActionFiles, EachFileManagerCanReadItsFiles) {
 // The same files, quoted each family's way, reach snapglyph-action as the
 // same arguments, and the icons are set.
 TEST_F(FileManagerActions, EveryFileManagersCommandLineSetsTheIconsOfHostileNames) {
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
   std::string folder = dir / "Links 'q' $HOME";
   std::filesystem::create_directories(folder);
   const std::vector<std::string> names = {"a b.webloc", "it's \"quoted\".url", "$(touch x).desktop",
@@ -339,6 +341,8 @@ TEST_F(FileManagerActions, TheRunEndsWithANoticeNamingWhatFailed) {
 // Thunar's uca.xml: the system's actions and the user's kept, ours added
 // once however often it is done, and taken out again to the byte.
 TEST_F(FileManagerActions, ThunarsActionsFileKeepsTheUsersOwn) {
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
   std::string home = dir / "home";
   std::string system = dir / "system-config";
   std::filesystem::create_directories(system + "/Thunar");
@@ -415,6 +419,8 @@ TEST_F(FileManagerActions, RegistrationKeepsToTheUsersOwnPathsAndIsTakenOutWhole
   EXPECT_NE(refused.err.find("may be written to by every user"), std::string::npos) << refused.err;
   EXPECT_FALSE(platform::fileExistsAtPath(home));
 
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
   ProgramResult installed = installForUser(home);
   ASSERT_EQ(installed.exitStatus, 0) << installed.err;
   const std::vector<std::string> ours = {

@@ -309,6 +309,8 @@ TEST_F(FileManagers, NemoShowsARefreshedIconOfAFileItShows) {
 // through the accessibility bus), and the page icon appears in the window.
 TEST_F(FileManagers, NemosRefreshActionShowsThePageIcon) {
   if (!installed("nemo") || !installed("xdotool")) GTEST_SKIP();
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
   std::string build = std::filesystem::path(snapGlyphBinary()).parent_path().string();
   std::filesystem::create_directories(dir / "fresh");
   writeWebloc(dir / "fresh/page.webloc", RED_PAGE);

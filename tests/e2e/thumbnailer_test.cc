@@ -122,13 +122,8 @@ TEST(Thumbnailer, RegisteredForTheUserAfterIconsFromTheUsersOwnFolderOnly) {
   EXPECT_FALSE(platform::fileExistsAtPath(data + "/mime/packages/snapglyph.xml"));
 
   // From a folder of the user's own: by itself, once.
-  std::string why;
-  for (auto at = std::filesystem::path(thumbnailer()); at != at.root_path();
-       at = at.parent_path()) {
-    struct stat info {};
-    if (::stat(at.c_str(), &info) == 0 && (info.st_mode & S_IWOTH)) why = at.string();
-  }
-  if (!why.empty()) GTEST_SKIP() << "the build folder lies under " << why << ", open to every user";
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
   ProgramResult first = runSnapGlyph({"-v", "-f", good}, options);
   EXPECT_NE(first.out.find("snapGlyph registered the .webloc file type and its thumbnailer"),
             std::string::npos)

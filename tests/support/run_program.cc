@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/system/file_system.h"
+
 extern char** environ;
 
 namespace {
@@ -21,6 +23,10 @@ double now() {
 
 std::string snapGlyphBinary() {
   return SNAPGLYPH_BINARY;
+}
+
+std::string whyBuildIsNotUsersOwn() {
+  return platform::whyPathIsNotUsersOwn(snapGlyphBinary());
 }
 
 std::vector<std::string> snapGlyphCommand(std::vector<std::string> args) {

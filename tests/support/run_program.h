@@ -49,6 +49,10 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOpti
 
 // The snapGlyph binary under test.
 std::string snapGlyphBinary();
+// Why the build folder is not the user's own (platform::whyPathIsNotUsersOwn:
+// a build under /tmp), or "" when it is: the programs refuse to register
+// themselves for the user's desktop from there, and tests of that skip.
+std::string whyBuildIsNotUsersOwn();
 // The command line that runs the binary under test with these arguments.
 std::vector<std::string> snapGlyphCommand(std::vector<std::string> args);
 // Runs the binary under test with these arguments, as runProgram does.
