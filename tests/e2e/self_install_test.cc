@@ -546,3 +546,34 @@ TEST_F(SelfInstall, TheReleaseToolTakesARelativeOutputFolder) {
   EXPECT_TRUE(
       platform::fileExistsAtPath(dir / "relative-site/snapGlyph/0.9.10/snapGlyph-v0.9.10.zip.sig"));
 }
+
+// A release that fails (a key that is no key) leaves the site as it was: no
+// archive without its signature, no page naming a version that is not there.
+TEST_F(SelfInstall, AFailedReleaseLeavesTheSiteAsItWas) {
+  release("0.9.10");
+  auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "site"))
+      if (entry.is_regular_file()) files[entry.path()] = readTextFile(entry.path());
+    return files;
+  };
+  auto before = snapshot();
+  writeTextFile(dir / "broken.key", "not a key");
+  ProgramResult r =
+      runProgram({sourceDir() + "/tools/release-site", "--version", "0.9.11", "--binary",
+                  dir / "new-snapGlyph", "--key", dir / "broken.key", "--notes", dir / "notes.html",
+                  "--out", dir / "site", "--sign-tool", buildDir() + "/snapglyph-sign"});
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(fs::exists(dir / "site/snapGlyph/0.9.11"));
+  // The signing program is found beside the binary it releases.
+  fs::copy_file(buildDir() + "/snapglyph-sign", dir / "bin/snapglyph-sign");
+  fs::copy_file(dir / "new-snapGlyph", dir / "bin/new-snapGlyph");
+  ProgramResult found =
+      runProgram({sourceDir() + "/tools/release-site", "--version", "0.9.12", "--binary",
+                  dir / "bin/new-snapGlyph", "--key", dir / "release.key", "--notes",
+                  dir / "notes.html", "--out", dir / "site"},
+                 {.env = {{"SNAPGLYPH_SIGN", std::nullopt}, {"PATH", "/usr/bin:/bin"}}});
+  EXPECT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_EQ(readTextFile(dir / "site/snapGlyph/versioncheck.txt"), "0.9.12\n");
+}
