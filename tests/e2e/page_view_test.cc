@@ -137,8 +137,11 @@ std::string div(const std::string& attributes, const std::string& style, const s
 // Consent dialogs of the widespread platforms (as they build them) and
 // generic banners in three languages, over a page of one colour: none shows
 // in the icon. A dialog in a shadow root and one in a fixed frame with the
-// page's scrolling locked go too; a site's own fixed header, navigation bar
-// and chat button stay. SNAPGLYPH_CONSENT_DIALOGS=keep shows them all.
+// page's scrolling locked go too, as do a banner beside nested shadow roots
+// and a small dialog over a dimming backdrop; a site's own fixed header,
+// navigation bars, chat button, sign-in shell, footer of policy links and
+// content in a block named like a platform's stay.
+// SNAPGLYPH_CONSENT_DIALOGS=keep shows them all.
 TEST_F(PageView, ConsentDialogsAreHiddenAndTheSitesOwnBarsStay) {
   const std::string text = "We and our partners use cookies to store information on your device.";
   struct Case {
@@ -217,6 +220,20 @@ TEST_F(PageView, ConsentDialogsAreHiddenAndTheSitesOwnBarsStay) {
        ".attachShadow({mode: 'open'}).innerHTML = '" +
            div("", BANNER, "This site uses cookies. <button>Accept</button>") + "';</script>",
        350, 650},
+      {"beside nested shadow roots",
+       "<outer-box style=\"display:block\"></outer-box><script>const outer = "
+       "document.querySelector('outer-box').attachShadow({mode: 'open'}); outer.innerHTML = "
+       "'<inner-box style=\"display:block\"></inner-box>';"
+       "outer.querySelector('inner-box').attachShadow({mode: 'open'}).innerHTML = "
+       "'<div style=\"height:500px\">deep</div>';</script>" +
+           div("class=\"notice\"", BANNER, text + "<button>Accept</button>"),
+       350, 650},
+      {"a small dialog over a backdrop",
+       div("", BACKDROP, "") + div("",
+                                   "position:fixed;top:250px;left:250px;width:200px;height:200px;"
+                                   "background:#fff;z-index:60",
+                                   "We use cookies. <button>Accept</button>"),
+       350, 300},
       {"fixed frame, scrolling locked",
        "<style>html,body{overflow:hidden}</style>" +
            div("", BACKDROP,
@@ -253,6 +270,37 @@ TEST_F(PageView, ConsentDialogsAreHiddenAndTheSitesOwnBarsStay) {
                 server.url("/case" + std::to_string(i)));
   }
   writeWebloc(dir / "own.webloc", server.url("/own"));
+  // More of sites' own, each with a point that must keep its colour: a
+  // sign-in shell over the view with an OK button and a link to the privacy
+  // policy; a navigation bar and a footer linking to policies whose names
+  // hold "agree" and "accept"; main content in a block whose id a consent
+  // platform also uses.
+  struct Own {
+    std::string name, html;
+    int x, y;
+    platform::Rgba colour;
+  };
+  const std::vector<Own> owns = {
+      {"shell",
+       div("", "position:fixed;inset:0;background:rgb(255,0,0);z-index:10",
+           "Sign in to go on <button>OK</button> <a href=\"/privacy\">Privacy Policy</a>"),
+       350, 350, RED},
+      {"nav",
+       div("", "position:sticky;top:0;height:60px;background:rgb(0,0,255)",
+           "<a href=\"/privacy\">Privacy</a> <a href=\"/terms\">User Agreement</a>") +
+           div("", "height:2000px", ""),
+       350, 30, ICON_BLUE},
+      {"footer",
+       div("", "position:fixed;left:0;right:0;bottom:0;height:100px;background:rgb(255,0,0)",
+           "<a href=\"/privacy\">Privacy</a> <a href=\"/aup\">Acceptable Use Policy</a>"),
+       350, 650, RED},
+      {"main content", div("id=\"ccc\"", "height:700px;background:rgb(0,0,255)", "Our recipes"),
+       350, 350, ICON_BLUE},
+  };
+  for (const Own& own : owns) {
+    serve("/own-" + own.name, page(own.html, GREEN_BODY));
+    writeWebloc(dir / ("own-" + own.name + ".webloc"), server.url("/own-" + own.name));
+  }
   server.start();
 
   ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"}}));
@@ -270,6 +318,12 @@ TEST_F(PageView, ConsentDialogsAreHiddenAndTheSitesOwnBarsStay) {
   EXPECT_TRUE(colourNear(atPagePoint(*own, 350, 30), RED));        // header
   EXPECT_TRUE(colourNear(atPagePoint(*own, 350, 80), ICON_BLUE));  // bar
   EXPECT_TRUE(colourNear(atPagePoint(*own, 640, 640), RED));       // chat button
+  for (const Own& kept : owns) {
+    SCOPED_TRACE(kept.name);
+    auto icon = customIconByGio(dir / ("own-" + kept.name + ".webloc"));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(colourNear(atPagePoint(*icon, kept.x, kept.y), kept.colour));
+  }
 
   // Kept when asked: every dialog shows.
   ProgramResult kept =

@@ -7,9 +7,13 @@ namespace platform::chromium {
 //  - the root elements of the widespread consent-management platforms, as
 //    they build their dialogs;
 //  - for the rest, a fixed or sticky element that covers much of the view or
-//    lies along its top or bottom edge, whose text speaks of cookies,
-//    consent or privacy and which has a button to accept or close, in the
-//    common European languages; or that holds a frame named so. What lies under
+//    lies along its top or bottom edge (or any dialog by its role, or one
+//    over a backdrop that dims the view), whose own text (not that of links
+//    to other pages) speaks of cookies, consent or privacy and which has a
+//    control (a button, not a link to another page) whose words, whole, are
+//    to accept or close, in the common European languages; or that holds a
+//    frame named so. A platform's name that any page may use as an id is
+//    taken only with the platform's own structure. What lies under
 //    the view's points is looked at, inside open shadow roots and frames of
 //    the same origin, so a page's own fixed header or chat button that speaks
 //    of none of it stays.
@@ -41,16 +45,20 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     '#tarteaucitronRoot',                                                            // tarteaucitron
     '#axeptio_overlay',                                                              // Axeptio
     '.cookiefirst-root',                                                             // CookieFirst
-    '#ccc', '#ccc-overlay',                                                          // Civic
+    '#ccc:has(#ccc-module)', '#ccc-overlay',                                         // Civic
     '#lanyard_root',                                                                 // Ketch
   ];
   // Built on first need: most pages have no floating element to test, and
   // building a case-blind Unicode pattern costs about half a millisecond.
-  const words = list => {
+  // wholeWords: a word must end where the text's word ends ("accept" in
+  // "Accept all", not in "Acceptable"); a stem says so with \p{L}*.
+  const words = (list, wholeWords) => {
     let pattern = null;
+    const end = wholeWords ? '(?![\\p{L}])' : '';
     return {
       test: text =>
-        (pattern = pattern || new RegExp('(^|[^\\p{L}])(' + list.join('|') + ')', 'iu')).test(text),
+        (pattern =
+             pattern || new RegExp('(^|[^\\p{L}])(' + list.join('|') + ')' + end, 'iu')).test(text),
     };
   };
   const CONSENT = words([
@@ -65,12 +73,12 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     'personuppgifter',
   ]);
   const ACCEPT = words([
-    'accept', 'agree', 'allow', 'akzeptier', 'zustimmen', 'einverstanden', 'erlauben',
-    'j.accepte', 'autoriser', 'acepto', 'aceptar', 'permitir', 'accett', 'accepteren',
-    'akkoord', 'toestaan', 'akceptuj', 'zgadzam', 'zezw', 'aceitar', 'aceito', 'godk[äa]nn',
-    'acceptera', 'till[åa]t', 'ok(?![\\p{L}])', 'got it', 'verstanden', 'd.accord',
+    'accept', 'agree', 'allow', 'akzeptier\\p{L}*', 'zustimmen', 'einverstanden', 'erlauben',
+    'j.accepte', 'autoriser', 'acepto', 'aceptar', 'permitir', 'accett\\p{L}*', 'accepteren',
+    'akkoord', 'toestaan', 'akceptuj\\p{L}*', 'zgadzam', 'zezw\\p{L}*', 'aceitar', 'aceito',
+    'godk[äa]nn\\p{L}*', 'acceptera', 'till[åa]t', 'ok', 'got it', 'verstanden', 'd.accord',
     'entendido', 'ho capito', 'begrepen', 'rozumiem', 'entendi', 'f[öo]rst[åa]r',
-  ]);
+  ], true);
   let hidden = 0;
   const hide = el => {
     if (el.dataset && el.dataset.snapglyphHidden) return;
@@ -93,14 +101,16 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
   };
   // The element's text, with that of its open shadow roots and frames of
   // the same origin; at most a few thousand characters.
+  // Walked without recursion: shadow roots may nest deeply.
   const textOf = el => {
     let text = el.innerText || el.textContent || '';
-    const walk = node => {
-      for (const child of node.querySelectorAll('*')) {
-        if (text.length > 4000) return;
+    const pending = [el];
+    while (pending.length && text.length <= 4000) {
+      for (const child of pending.pop().querySelectorAll('*')) {
+        if (text.length > 4000) break;
         if (child.shadowRoot) {
           text += ' ' + child.shadowRoot.textContent;
-          walk(child.shadowRoot);
+          pending.push(child.shadowRoot);
         }
         if (child.tagName === 'IFRAME') {
           try {
@@ -108,9 +118,16 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
           } catch (e) {}
         }
       }
-    };
-    walk(el);
+    }
     return text.slice(0, 4000);
+  };
+  // Links that lead to another page (a policy, an agreement) are the site's
+  // own navigation: their words are not what the element says.
+  const LEAVING = 'a[href]:not([href^="#"]):not([href^="javascript:"])';
+  const ownText = el => {
+    let text = textOf(el);
+    for (const link of el.querySelectorAll(LEAVING)) text = text.replace(link.innerText || '', ' ');
+    return text;
   };
   const FRAME_NAMES = /consent|cookie|privacy|gdpr|\bcmp|sp_message/i;
   const holdsConsentFrame = el => [...el.querySelectorAll('iframe')].some(
@@ -118,16 +135,21 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
   // Consent or privacy in its text, a button (or link) to accept or close,
   // and no more text than a dialog has (a page laid out in a fixed element
   // has far more); or a frame named so.
-  const BUTTONS = 'button,[role="button"],input[type="button"],input[type="submit"],a';
+  // Controls by their role: a button, or a link that stays on the page.
+  const BUTTONS = 'button,[role="button"],input[type="button"],input[type="submit"],' +
+                  'a:not([href]),a[href^="#"],a[href^="javascript:"]';
   const speaksOfConsent = el => {
     if (holdsConsentFrame(el)) return true;
     if ((el.innerText || '').length > 3000) return false;
-    const text = textOf(el);
+    const text = ownText(el);
     if (!CONSENT.test(text) && !PRIVACY.test(text)) return false;
     const buttons = [...el.querySelectorAll(BUTTONS)];
     if (el.shadowRoot) buttons.push(...el.shadowRoot.querySelectorAll(BUTTONS));
     return buttons.some(button => ACCEPT.test(button.innerText || button.value || ''));
   };
+  const isModal = el =>
+      el.tagName === 'DIALOG' || el.getAttribute('aria-modal') === 'true' ||
+      ['dialog', 'alertdialog'].includes(el.getAttribute('role'));
   // The outermost floating element an element lies in, across shadow roots
   // (once an element).
   const ancestorSeen = new Map();
@@ -141,11 +163,18 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
     ancestorSeen.set(el, found);
     return found;
   };
-  const elementsAt = (root, x, y) => {
-    const out = [];
-    for (const el of root.elementsFromPoint(x, y)) {
-      out.push(el);
-      if (el.shadowRoot && el.shadowRoot !== root) out.push(...elementsAt(el.shadowRoot, x, y));
+  // A shadow root's elements at a point include the hosts around it: each
+  // root is looked into once, without recursion.
+  const elementsAt = (doc, x, y) => {
+    const out = [], seen = new Set([doc]), roots = [doc];
+    while (roots.length) {
+      for (const el of roots.pop().elementsFromPoint(x, y)) {
+        out.push(el);
+        if (el.shadowRoot && !seen.has(el.shadowRoot)) {
+          seen.add(el.shadowRoot);
+          roots.push(el.shadowRoot);
+        }
+      }
     }
     return out;
   };
@@ -183,17 +212,24 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
         }
       }
     }
-    const backdrops = [];
-    for (const el of candidates) {
+    const placed = [...candidates].map(el => {
       const rect = el.getBoundingClientRect();
       const visibleWidth = Math.max(0, Math.min(rect.right, width) - Math.max(rect.left, 0));
       const visibleHeight = Math.max(0, Math.min(rect.bottom, height) - Math.max(rect.top, 0));
       const share = (visibleWidth * visibleHeight) / (width * height);
       const alongEdge = visibleWidth >= width / 2 && (rect.top <= 2 || rect.bottom >= height - 2);
-      if (share < 0.15 && !alongEdge) continue;
+      const backdrop =
+          share >= 0.9 && !textOf(el).trim() && !el.querySelector('img,video,canvas,svg');
+      return {el, share, alongEdge, backdrop};
+    });
+    // Over a backdrop that dims the view, a dialog counts whatever its size,
+    // as a dialog by its role does.
+    const overBackdrop = placed.some(p => p.backdrop);
+    const backdrops = [];
+    for (const {el, share, alongEdge, backdrop} of placed) {
+      if (share < 0.15 && !alongEdge && !overBackdrop && !isModal(el)) continue;
       if (speaksOfConsent(el)) hide(el);
-      else if (share >= 0.9 && !textOf(el).trim() && !el.querySelector('img,video,canvas,svg'))
-        backdrops.push(el);
+      else if (backdrop) backdrops.push(el);
     }
     for (const frame of frames) {
       try {
