@@ -195,10 +195,22 @@ std::vector<pid_t> liveChildrenOf(pid_t parent) {
 }  // namespace
 
 std::vector<pid_t> childProcesses() {
-  // Reap what has already ended, then list the rest.
+  // Reap what has already ended, then list the rest, but for the binary's
+  // own session bus (support/test_sandbox.cc) and the services it started,
+  // which this process adopted when the bus's helper left them.
   while (::waitpid(-1, nullptr, WNOHANG) > 0) {
   }
-  return liveChildrenOf(::getpid());
+  const char* bus = std::getenv("SNAPGLYPH_TEST_SANDBOX_BUS");
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string started = std::string("DBUS_STARTER_ADDRESS=") + (address ? address : "");
+  std::vector<pid_t> out;
+  for (pid_t pid : liveChildrenOf(::getpid())) {
+    if (bus && std::to_string(pid) == bus) continue;
+    std::string environment = readProcFile("/proc/" + std::to_string(pid) + "/environ");
+    if (bus && address && environment.find(started) != std::string::npos) continue;
+    out.push_back(pid);
+  }
+  return out;
 }
 
 std::vector<pid_t> childProcessesWithArgument(pid_t parent, const std::string& argument) {

@@ -8,6 +8,7 @@
 // go when the binary ends; the bus also when it is killed, and the next
 // binary removes a folder a killed one left.
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -79,6 +80,12 @@ class Sandbox {
   }
   ~Sandbox() {
     if (bus_ > 0) {
+      // GIO's shared connection ends the process when its bus goes away
+      // (exit-on-close): not this one, whose bus goes on purpose.
+      if (GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(connection, FALSE);
+        g_object_unref(connection);
+      }
       ::kill(bus_, SIGTERM);
       ::waitpid(bus_, nullptr, 0);
     }
@@ -105,6 +112,8 @@ class Sandbox {
     while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    // Not among the processes a test counts as its own (childProcesses()).
+    ::setenv("SNAPGLYPH_TEST_SANDBOX_BUS", std::to_string(bus_).c_str(), 1);
   }
 
   std::string folder_;
