@@ -27,9 +27,8 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
   if (!webView_) {
     if (!context_.webEngine) internalInconsistency("snapGlyph", "webEngine is nil");
     auto view = std::make_shared<platform::WebView>(*context_.webEngine);
+    // The engine always hides scroll bars and paints a background.
     view->setFrame(platform::Rect{0, 0, 700, 700});
-    view->setAllowsScrolling(false);
-    view->setDrawsBackground(true);
     view->setFrameLoadDelegate(this);
     view->setResourceLoadDelegate(this);
     view->setPreferences(context_.webViewPrefs);
@@ -54,9 +53,13 @@ void WeblocIconifier::webViewDidFinishLoadForFrame(platform::WebView&, const pla
   if (!webView_ || webView_->isLoading() || doneIconizing_ || doneLoadingPage_) return;
   doneLoadingPage_ = true;
   if (context_.screenshotDelaySec > 0)
-    delayTimer_ = platform::Timer(context_.screenshotDelaySec, [this] { doneLoading(); });
+    delayTimer_ = platform::Timer(context_.screenshotDelaySec, [this] {
+      doneLoading();
+      tellPageNeed();
+    });
   else
     doneLoading();
+  tellPageNeed();
 }
 
 std::optional<std::string> WeblocIconifier::displayedURL() const {
@@ -73,6 +76,7 @@ void WeblocIconifier::failedLoad(const base::ErrorValue& error) {
   PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(), error,
             error.userInfo);
   doneIconizing_ = true;
+  tellPageNeed();
 }
 
 void WeblocIconifier::webViewDidFailProvisionalLoad(platform::WebView&,
@@ -91,11 +95,11 @@ void WeblocIconifier::webViewDidReceiveIcon(platform::WebView&, const platform::
   if (!loadFavicon_) return;
   VerbosePrintf(" -> got a favicon.\n");
   setFavicon(&icon);
-  if (storesInFlight_ > 0) {
+  if (storesInFlight_ > 0)
     composeAgain_ = true;
-    return;
-  }
-  doneLoading();
+  else
+    doneLoading();
+  tellPageNeed();
 }
 
 void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
@@ -104,14 +108,24 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
   VerbosePrintf(" -> FAIL: Server requests authentication.\n");
   doneIconizing_ = true;
   doneLoading();
+  tellPageNeed();
 }
 
-bool WeblocIconifier::webViewMayClose(platform::WebView&) {
-  // The page stays open while a delayed capture or a capture is still to
-  // come, or its site icon, which the icon set lacks; a composition on its
-  // way no longer needs it.
-  return (doneIconizing_ || storesInFlight_ > 0) && !delayTimer_.pending() &&
-         capturesInFlight_ == 0 && !composeAgain_ && !waitsForLateFavicon();
+platform::PageNeed WeblocIconifier::pageNeed() const {
+  // A composition on its way no longer needs the page.
+  bool needed = !(doneIconizing_ || storesInFlight_ > 0) || delayTimer_.pending() ||
+                capturesInFlight_ > 0 || composeAgain_;
+  if (needed) return platform::PageNeed::Page;
+  if (loadFavicon_ && !favicon_ && (iconSet_ || storesInFlight_ > 0))
+    return platform::PageNeed::LateIcon;
+  return platform::PageNeed::Nothing;
+}
+
+void WeblocIconifier::tellPageNeed() {
+  platform::PageNeed need = pageNeed();
+  if (!webView_ || need == need_) return;
+  need_ = need;
+  webView_->setPageNeed(need);
 }
 
 void WeblocIconifier::webViewDidClose(platform::WebView&) {

@@ -51,16 +51,17 @@ class WeblocIconifier : public platform::WebViewDelegate {
                              const platform::WebFrame&) override;
   void webViewDidReceiveAuthenticationChallenge(platform::WebView&, const std::string& resourceId,
                                                 platform::AuthenticationChallenge&) override;
-  bool webViewMayClose(platform::WebView&) override;
   void webViewDidClose(platform::WebView&) override;
 
  private:
-  // The page settled without its site icon and still looks for it, for an
-  // icon that is set or on its way.
-  bool waitsForLateFavicon() const {
-    return webView_ && webView_->iconPending() &&
-           (iconSet_ || storesInFlight_ > 0 || capturesInFlight_ > 0);
-  }
+  // The page is kept only for the site icon it may still find, for an icon
+  // that is set or on its way without one.
+  bool waitsForLateFavicon() const { return webView_ && need_ == platform::PageNeed::LateIcon; }
+  // What the worker still needs of its page, told to the view whenever it
+  // changes: the page while a delay, a capture or another composition is
+  // to come; its late site icon while the icon set (or on its way) has none.
+  platform::PageNeed pageNeed() const;
+  void tellPageNeed();
 
   void setWeblocURL(const std::optional<std::string>& url) { weblocURL_ = url; }
   void setFavicon(const platform::Image* icon);
@@ -100,6 +101,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   platform::Timer delayTimer_, storeRetryTimer_;
   int capturesInFlight_ = 0;  // captures still to come
   int storesInFlight_ = 0;    // compositions on their way to the icon store
+  platform::PageNeed need_ = platform::PageNeed::Page;  // as last told
 };
 
 }  // namespace iconify

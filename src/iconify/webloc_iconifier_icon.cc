@@ -51,9 +51,10 @@ void WeblocIconifier::drawAndSetIcon() {
           PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(),
                     error, error.userInfo);
           doneIconizing_ = true;
-          return;
+        } else {
+          composeAndSetIcon(std::move(*capture));
         }
-        composeAndSetIcon(std::move(*capture));
+        tellPageNeed();
       });
 }
 
@@ -124,6 +125,7 @@ void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition
       [this, composition, again] {
         --storesInFlight_;
         storeFinished(composition, again);
+        tellPageNeed();
       });
 }
 

@@ -77,11 +77,9 @@ class RecordingDelegate : public platform::WebViewDelegate {
                                                 platform::AuthenticationChallenge& c) override {
     heard.push_back("credentials for " + c.url());
   }
-  bool webViewMayClose(WebView&) override { return mayClose; }
   void webViewDidClose(WebView&) override { heard.push_back("closed"); }
 
   std::vector<std::string> heard;
-  bool mayClose = false;
 };
 
 struct Capture {
@@ -205,9 +203,9 @@ TEST(Page, OpensInAContextOfItsOwnLoadsAndDisposesOfItOnceCaptured) {
   EXPECT_FALSE(t.view.isLoading());
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
 
-  // Once captured, the delegate lets it go: its context goes, and the tab
+  // Once captured, its owner lets it go: its context goes, and the tab
   // and everything the page left with it.
-  t.delegate.mayClose = true;
+  t.view.setPageNeed(platform::PageNeed::Nothing);
   t.startCapture();
   t.answerCapture(t.host);
   ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
@@ -381,11 +379,12 @@ TEST(Page, TheDeadlineSettlesAPageWhoseIconIsLateAndFailsOneStillLoading) {
     // Still loading: a time-out, and its tab is not kept.
     PageUnderTest t;
     t.scheduler.bounds.loadSeconds = 0.05;
-    t.delegate.mayClose = true;
     t.view.setMainFrameURL("http://a.test/");
     t.openIn(t.host, 1);
     t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
     ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
+    t.view.setPageNeed(platform::PageNeed::Nothing);  // its owner is done with it
+    ASSERT_TRUE(t.waitFor([&] { return t.delegate.heard.size() == 2; }));
     EXPECT_EQ(
         t.delegate.heard,
         (Heard{"fail " + std::to_string(platform::chromium::netErrorCode("net::ERR_TIMED_OUT")),
@@ -461,7 +460,6 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   EXPECT_TRUE(t.scheduler.onlyIcon);
   ASSERT_TRUE(t.waitFor([&] { return !t.delegate.heard.empty(); }));
   EXPECT_EQ(t.delegate.heard, Heard{"finish"});
-  EXPECT_TRUE(t.view.iconPending());
   // Finished, it may wait for a delay or a capture: it counts again until
   // it has been captured.
   EXPECT_FALSE(t.scheduler.onlyIcon);
@@ -470,6 +468,8 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
   ASSERT_TRUE(t.capture.image);
   EXPECT_TRUE(t.scheduler.onlyIcon);
+  // Its owner needs only the icon now: the page stays open for it.
+  t.view.setPageNeed(platform::PageNeed::LateIcon);
 
   // The page names a data: icon.
   std::string png = solidPng(16, 16, 0, 0, 255);
@@ -477,9 +477,9 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   t.host.answer("DOM.getDocument", {{"root", {{"nodeId", 1}, {"documentURL", "http://a.test/"}}}});
   t.host.answer("DOM.querySelectorAll", {{"nodeIds", {7}}});
   t.host.answer("DOM.getAttributes", {{"attributes", {"rel", "icon", "href", href}}});
-  ASSERT_TRUE(t.waitFor([&] { return t.delegate.heard.size() == 2; }));
-  EXPECT_EQ(t.delegate.heard.back(), "icon");
-  EXPECT_FALSE(t.view.iconPending());
-  EXPECT_FALSE(t.scheduler.onlyIcon);
+  ASSERT_TRUE(t.waitFor([&] { return t.delegate.heard.size() == 3; }));
+  // Once it has come, the page is needed no more and closes.
+  EXPECT_EQ(t.delegate.heard, (Heard{"finish", "icon", "closed"}));
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
+  EXPECT_EQ(t.scheduler.released, 1);
 }

@@ -16,8 +16,6 @@ void WebView::setFrame(Rect frame) {
 Rect WebView::frame() const {
   return page_->frame();
 }
-void WebView::setAllowsScrolling(bool) {}  // scroll bars are hidden by the browser flags
-void WebView::setDrawsBackground(bool) {}  // pages without a background get white
 void WebView::setFrameLoadDelegate(WebViewDelegate* d) {
   page_->setFrameLoadDelegate(d);
 }
@@ -40,8 +38,8 @@ bool WebView::isLoading() const {
   return page_->isLoading();
 }
 
-bool WebView::iconPending() const {
-  return page_->iconPending();
+void WebView::setPageNeed(PageNeed need) {
+  page_->setNeed(need);
 }
 void WebView::cacheDisplayInRect(Rect, CaptureHandler done) {
   page_->capture(std::move(done));

@@ -1,6 +1,7 @@
 // An off-screen web view: renders one page in a 700 x 700 area of the run's
 // browser engine (headless Chromium) and reports its progress to a delegate
-// through the callbacks below, always from the main loop.
+// through the callbacks below, always from the main loop. Scroll bars are
+// always hidden and a background always painted in this engine.
 #pragma once
 
 #include <functional>
@@ -67,11 +68,18 @@ class WebViewDelegate {
   virtual void webViewDidReceiveIcon(WebView&, const Image&, const WebFrame&) {}
   virtual void webViewDidReceiveAuthenticationChallenge(WebView&, const std::string& /*resourceId*/,
                                                         AuthenticationChallenge&) {}
-  // Asked after each callback: whether the delegate is finished with the
-  // view, so the engine may close the page and give its slot to another.
-  virtual bool webViewMayClose(WebView&) { return false; }
-  // The view has closed its page: no callback follows.
+  // The view has closed its page (its owner needed it no more, see
+  // WebView::setPageNeed): no callback follows.
   virtual void webViewDidClose(WebView&) {}
+};
+
+// What a view's owner still needs of its page; the page stays open while
+// it is needed and closes as soon as it is not, giving its place in the
+// engine to another.
+enum class PageNeed {
+  Page,      // its loading, a delay or a capture is still to come (the start)
+  LateIcon,  // only the site icon it may still find: open until that has come or not
+  Nothing,   // done with it
 };
 
 class WebView {
@@ -86,10 +94,6 @@ class WebView {
   // The page area; the engine lays pages out in 700 x 700.
   void setFrame(Rect frame);
   Rect frame() const;
-  // Scroll bars are always hidden and the background always painted in this
-  // engine; the calls are kept for the callers' sake.
-  void setAllowsScrolling(bool allows);
-  void setDrawsBackground(bool draws);
   void setFrameLoadDelegate(WebViewDelegate* delegate);
   void setResourceLoadDelegate(WebViewDelegate* delegate);
   void setPreferences(std::shared_ptr<WebPreferences> preferences);
@@ -104,9 +108,10 @@ class WebView {
 
   // True while the page or any of its frames is still loading.
   bool isLoading() const;
-  // True while the page, loaded and told finished, still looks for its site
-  // icon: webViewDidReceiveIcon may follow, and the view stays open for it.
-  bool iconPending() const;
+  // Tells the page what its owner still needs of it (PageNeed); the page
+  // closes (from the main loop, webViewDidClose told) once it is needed no
+  // more and holds no capture under way.
+  void setPageNeed(PageNeed need);
 
   // Renders what the view currently shows into an image; the callback runs
   // from the main loop, with absent and the reason when the page cannot be

@@ -243,10 +243,15 @@ bool WebView::Page::waitForLateContent() {
   return true;
 }
 
+void WebView::Page::setNeed(PageNeed need) {
+  need_ = need;
+  // From the main loop: the owner may be telling this from a callback of ours.
+  deferCall(life_.guard([this] { afterCallback(); }));
+}
+
 void WebView::Page::afterCallback() {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed || !captures_.empty()) return;
-  WebViewDelegate* delegate = frameDelegate_ ? frameDelegate_ : resourceDelegate_;
-  if (delegate && delegate->webViewMayClose(view_)) {
+  if (need_ == PageNeed::Nothing || (need_ == PageNeed::LateIcon && !iconPending())) {
     close();
     return;
   }

@@ -39,7 +39,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void setCapturePixels(int side) { capturePixels_ = side; }
   void load(const std::string& url);
   bool isLoading() const;
-  bool iconPending() const;
+  void setNeed(PageNeed need);
   void capture(CaptureHandler done);
 
   // chromium::EnginePage
@@ -99,7 +99,10 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // content (the network quiet, within the time left since its load), then
   // asks again; false when it is not waited for.
   bool waitForLateContent();
+  // After each callback and each change of need: closes the page when its
+  // owner no longer needs it, else tells the engine what it waits for.
   void afterCallback();
+  bool iconPending() const;
   // Tells the engine when the page starts or stops waiting only for its icon.
   void tellWhetherOnlyIconPending();
   void close();
@@ -122,6 +125,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   std::unique_ptr<Attempt> attempt_;          // once opened in a browser
   bool finishDelivered_ = false;              // the delegate was told the page finished
   bool retried_ = false;
+  PageNeed need_ = PageNeed::Page;
   chromium::PageCapture captures_;
   Lifeline life_;
 };
