@@ -181,7 +181,10 @@ std::string cut(const std::string& label, size_t bytes) {
 std::string agentFileName(const std::string& label, const std::string& watchedPath,
                           const std::string& folder) {
   std::string name = label + ".plist";
-  std::string digest = "-" + platform::sha256Hex(watchedPath).substr(0, 16) + ".plist";
+  // Appended piece by piece: GCC 12 warns falsely of "-" + a string (-Wrestrict).
+  std::string digest = "-";
+  digest += platform::sha256Hex(watchedPath).substr(0, 16);
+  digest += ".plist";
   // A name longer than a file system takes: the label's beginning and a
   // digest of the path.
   if (name.size() > MOST_FILE_NAME_BYTES)
