@@ -79,3 +79,24 @@ TEST(ThunarActions, AnEmptyFileIsAnEmptyListAndOtherTextIsRefused) {
     EXPECT_NE(reason, "") << text;
   }
 }
+
+// A file in another encoding than UTF-8 keeps the user's bytes, and our
+// text, written as character references, reads back as it is.
+TEST(ThunarActions, AFileInAnotherEncodingReadsBackOurTextAsItIs) {
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<actions>\n<action>\n"
+      "\t<name>Caf\xE9</name>\n\t<unique-id>1-1</unique-id>\n\t<command>true %f</command>\n"
+      "\t<patterns>*</patterns>\n</action>\n</actions>\n";
+  platform::ThunarAction french = ours("make");
+  french.names = {{"fr", "Cr\u00e9er les ic\u00f4nes de page"}};
+  std::string reason;
+  auto merged = platform::mergedThunarActions(latin1, "snapglyph-", {french}, &reason);
+  ASSERT_TRUE(merged) << reason;
+  EXPECT_EQ(merged->rfind(latin1.substr(0, latin1.rfind("</actions>")), 0), 0u);
+  EXPECT_NE(merged->find("Cr&#xE9;er les ic&#xF4;nes de page"), std::string::npos) << *merged;
+  for (unsigned char c : merged->substr(latin1.rfind("</actions>"))) EXPECT_LT(c, 0x80);
+  // In UTF-8, as it is.
+  auto utf8 = platform::mergedThunarActions(USERS, "snapglyph-", {french}, &reason);
+  ASSERT_TRUE(utf8) << reason;
+  EXPECT_NE(utf8->find("Cr\u00e9er les ic\u00f4nes de page"), std::string::npos);
+}

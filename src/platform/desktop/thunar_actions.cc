@@ -4,7 +4,9 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "base/path.h"
@@ -45,16 +47,59 @@ std::optional<std::vector<std::string>> actionIds(const std::string& text) {
   return ids;
 }
 
-// An action as Thunar writes one.
-std::string actionText(const ThunarAction& action) {
-  auto element = [](const char* name, const std::string& text) {
-    return std::string("\t<") + name + ">" + base::xmlEscaped(text) + "</" + name + ">\n";
+// Whether the file's XML declaration names an encoding other than UTF-8:
+// text of ours then goes in as character references, which mean the same in
+// every encoding.
+bool declaresAnotherEncoding(const std::string& text) {
+  if (text.compare(0, 5, "<?xml") != 0) return false;
+  std::string declaration = text.substr(0, text.find("?>"));
+  size_t at = declaration.find("encoding=");
+  if (at == std::string::npos || at + 10 > declaration.size()) return false;
+  char quote = declaration[at + 9];
+  size_t end = declaration.find(quote, at + 10);
+  if (end == std::string::npos) return false;
+  std::string name = declaration.substr(at + 10, end - at - 10);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name != "utf-8" && name != "utf8";
+}
+
+// UTF-8 text with every character outside ASCII written as &#x...;.
+std::string withCharacterReferences(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t point = c & (0x7F >> length);
+    for (int k = 1; k < length && i + k < utf8.size(); ++k)
+      point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(point));
+    out += reference;
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+// An action as Thunar writes one (ASCII only when the file is in another
+// encoding than UTF-8).
+std::string actionText(const ThunarAction& action, bool asciiOnly) {
+  auto escaped = [asciiOnly](const std::string& text) {
+    std::string xml = base::xmlEscaped(text);
+    return asciiOnly ? withCharacterReferences(xml) : xml;
+  };
+  auto element = [&](const char* name, const std::string& text) {
+    return std::string("\t<") + name + ">" + escaped(text) + "</" + name + ">\n";
   };
   std::string text = "<action>\n" + element("icon", action.icon);
   for (const auto& [language, name] : action.names)
-    text += language.empty() ? element("name", name)
-                             : "\t<name xml:lang=\"" + base::xmlEscaped(language) + "\">" +
-                                   base::xmlEscaped(name) + "</name>\n";
+    text += language.empty()
+                ? element("name", name)
+                : "\t<name xml:lang=\"" + escaped(language) + "\">" + escaped(name) + "</name>\n";
   text += element("submenu", "") + element("unique-id", action.uniqueId) +
           element("command", action.command) + element("description", action.description) +
           element("range", "") + element("patterns", action.patterns);
@@ -109,7 +154,8 @@ std::optional<std::string> mergedThunarActions(std::string_view existing,
   }
   if (closing > 0 && out[closing - 1] != '\n' && !added.empty()) out.insert(closing++, 1, '\n');
   std::string ours;
-  for (const ThunarAction& action : added) ours += actionText(action);
+  bool asciiOnly = declaresAnotherEncoding(text);
+  for (const ThunarAction& action : added) ours += actionText(action, asciiOnly);
   out.insert(closing, ours);
 
   // What came out holds the user's actions as before and ours after them.
