@@ -90,7 +90,8 @@ int snapGlyphMain(int argc, char** argv) {
         if (atStart) PrintfErr("Error: cannot start the web browser (%@).\n", reason);
         if (atStart && !engine.browserIsInstalled())
           PrintfErr(
-              "Install the package chromium, or set CHROME_PATH to a Chromium or Chrome binary.\n");
+              "Install the package chromium-headless-shell (or chromium), or set CHROME_PATH to a "
+              "Chromium or Chrome binary.\n");
         if (!browserLog.empty()) VerbosePrintf("Browser output:\n%@\n", TextBlock{browserLog});
       });
   engine.setNoteHandler([](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });

@@ -356,7 +356,9 @@ TEST_F(Iconify, ABrowserThatCannotStartIsReportedOnceAndEveryFileFails) {
   ProgramResult r = snapGlyph({dir.path()}, options({{"CHROME_PATH", dir / "no-such-browser"}}));
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(countOf(r.err, "Error: cannot start the web browser"), 1) << r.err;
-  EXPECT_NE(r.err.find("Install the package chromium, or set CHROME_PATH"), std::string::npos);
+  EXPECT_NE(r.err.find("Install the package chromium-headless-shell (or chromium), or set "
+                       "CHROME_PATH"),
+            std::string::npos);
   EXPECT_EQ(countOf(r.err, " -> FAIL: "), 2) << r.err;
 
   // Failures arrive from the run loop like every other outcome: after every
