@@ -41,6 +41,34 @@ std::string pythonBytesLiteral(const std::string& bytes) {
   return literal + "'";
 }
 
+// Where the actions name a program whose path holds a "%": the file
+// managers read "%" as the start of a field code, each format its own way,
+// so the commands name a link to it instead.
+std::string programLink() {
+  return base::appendingPathComponent(userDataFolder(), "snapGlyph/bin/snapglyph-action");
+}
+
+// The program as the commands may name it; absent, with the reason, when
+// no such name can be had.
+std::optional<std::string> nameForCommands(const std::string& program, std::string* refusal) {
+  if (program.find('%') == std::string::npos) return program;
+  std::string link = programLink(), reason;
+  if (link.find('%') != std::string::npos ||
+      !platform::createFolderWithParents(base::deletingLastPathComponent(link), true, &reason)) {
+    *refusal = program +
+               " is not registered: its path holds a \"%\", and no link without one "
+               "can be made for it" +
+               (reason.empty() ? std::string() : " (" + reason + ")");
+    return std::nullopt;
+  }
+  ::unlink(link.c_str());
+  if (::symlink(program.c_str(), link.c_str()) != 0) {
+    *refusal = program + " is not registered: " + link + " cannot be made";
+    return std::nullopt;
+  }
+  return link;
+}
+
 }  // namespace
 
 std::vector<platform::ThunarAction> thunarActions(const std::string& program) {
@@ -87,17 +115,19 @@ std::optional<std::string> installForUser(const std::string& program, std::strin
       return std::nullopt;
     }
   }
-  std::string done;
+  auto named = nameForCommands(program, refusal);
+  if (!named) return std::nullopt;
+  std::string done = *named == program ? std::string() : "named by the link " + *named + "\n";
   // Dolphin offers an action by the file's type, which a build-folder
   // program registers with its thumbnailer (the package installs both).
   if (platform::fileExistsAtPath(thumbnailer)) {
     std::string registered = platform::registerThumbnailerForUser(thumbnailer, true);
     if (!registered.empty()) done += registered + "\n";
   }
-  std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, thunarActions(program));
+  std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, thunarActions(*named));
   done += problem.empty() ? "Thunar: " + platform::userThunarActionsFile() + "\n"
                           : "Thunar: not done: " + problem + "\n";
-  for (const ActionFile& file : filesFor(program)) {
+  for (const ActionFile& file : filesFor(*named)) {
     // The package's copy is there: a user's copy would show each action twice.
     if (platform::systemDataFolderHas(file.relativePath)) continue;
     std::string path = base::appendingPathComponent(userDataFolder(), file.relativePath);
@@ -117,6 +147,7 @@ std::string uninstallForUser() {
   std::string problem = platform::updateUserThunarActions(THUNAR_ID_PREFIX, {});
   done += problem.empty() ? "Thunar: taken out of " + platform::userThunarActionsFile() + "\n"
                           : "Thunar: not done: " + problem + "\n";
+  if (::unlink(programLink().c_str()) == 0) done += "removed " + programLink() + "\n";
   for (const ActionFile& file : filesFor("snapglyph-action")) {
     std::string path = base::appendingPathComponent(userDataFolder(), file.relativePath);
     if (platform::fileExistsAtPath(path) && ::unlink(path.c_str()) == 0)

@@ -467,3 +467,37 @@ TEST_F(FileManagerActions, RelativePathsAreTakenFromTheWorkingFolder) {
   }
   EXPECT_EQ(runProgram(snapGlyphCommand({"-w"}), o).out, dir / "L" + "\n");
 }
+
+// A program whose path holds a "%" (a build folder named "100%f"): every
+// file manager would read it as a field code, so the actions name a link to
+// it, which goes again with the rest.
+TEST_F(FileManagerActions, AProgramWhosePathHoldsAPercentSignIsNamedByALink) {
+  if (std::string why = whyBuildIsNotUsersOwn(); !why.empty())
+    GTEST_SKIP() << "registering needs a build folder of the user's own: " << why;
+  std::string folder = buildFolder() + "/percent-100%f";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(actionProgram(), folder + "/snapglyph-action");
+  std::string home = dir / "home";
+  ProgramOptions o;
+  o.env = {{"XDG_DATA_HOME", home + "/share"},
+           {"XDG_CONFIG_HOME", home + "/config"},
+           {"XDG_DATA_DIRS", home + "/no-system-data"},
+           {"XDG_CONFIG_DIRS", home + "/no-system-config"}};
+  ProgramResult installed = runProgram({folder + "/snapglyph-action", "--install-for-user"}, o);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.err;
+  std::string link = home + "/share/snapGlyph/bin/snapglyph-action";
+  EXPECT_EQ(std::filesystem::read_symlink(link), folder + "/snapglyph-action");
+  for (const std::string& file :
+       {home + "/config/Thunar/uca.xml", home + "/share/nemo/actions/snapglyph-refresh.nemo_action",
+        home + "/share/file-manager/actions/snapglyph-refresh.desktop",
+        home + "/share/kio/servicemenus/snapglyph-links.desktop"}) {
+    std::string text = readTextFile(file);
+    EXPECT_NE(text.find(link), std::string::npos) << file;
+    EXPECT_EQ(text.find("100%f"), std::string::npos) << file;
+  }
+  ProgramResult removed = runProgram({folder + "/snapglyph-action", "--uninstall-for-user"}, o);
+  EXPECT_EQ(removed.exitStatus, 0) << removed.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  std::filesystem::remove_all(folder);
+}
