@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "base/console.h"
 #include "base/number_text.h"
@@ -148,6 +149,44 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
   const char* watched = reader.value("SNAPGLYPH_WATCHED_RUN");
   settings.watchedRun = watched && std::strcmp(watched, "1") == 0;
   return settings;
+}
+
+update::UpdateSettings readUpdateSettings(const std::function<const char*(const char*)>& variable,
+                                          const std::function<void(const std::string&)>& warn,
+                                          std::optional<std::string>* siteProblem) {
+  Reader reader(variable, warn);
+  update::UpdateSettings settings = update::builtInUpdateSettings();
+  if (const char* site = reader.value("SNAPGLYPH_UPDATE_SITE_URL"); site && *site) {
+    if (update::isUsableUpdateSite(site))
+      settings.siteBaseURL = update::withoutTrailingSlash(site);
+    else
+      *siteProblem =
+          "The update site setting SNAPGLYPH_UPDATE_SITE_URL is not an https:// address with a "
+          "host.";
+  }
+  if (const char* key = reader.value("SNAPGLYPH_UPDATE_PUBLIC_KEY"); key && *key)
+    settings.publicKey = key;
+  // Bounds: a whole number above 0, or the build's value (told).
+  auto bound = [&](const char* name, auto& value) {
+    const char* text = reader.value(name);
+    if (!text) return;
+    if (auto number = base::wholeNumberFromText(text))
+      value = static_cast<std::remove_reference_t<decltype(value)>>(*number);
+    else
+      reader.notTaken(name, text, "is not a whole number above 0",
+                      std::to_string(value) + " is used");
+  };
+  bound("SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES", settings.maxArchiveBytes);
+  bound("SNAPGLYPH_UPDATE_MAX_EXTRACTED_BYTES", settings.maxExtractedBytes);
+  bound("SNAPGLYPH_UPDATE_DOWNLOAD_SECONDS", settings.downloadSeconds);
+  bound("SNAPGLYPH_UPDATE_LOW_SPEED_SECONDS", settings.lowSpeedSeconds);
+  if (const char* bundle = reader.value("CURL_CA_BUNDLE")) settings.caBundle = bundle;
+  return settings;
+}
+
+update::UpdateSettings updateSettingsOfThisRun(std::optional<std::string>* siteProblem) {
+  return readUpdateSettings([](const char* name) { return std::getenv(name); },
+                            [](const std::string& line) { PrintfErr("%@\n", line); }, siteProblem);
 }
 
 Settings settingsOfThisRun() {

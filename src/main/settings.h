@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/web/web_engine.h"
+#include "update/update_settings.h"
 
 namespace app {
 
@@ -45,5 +47,13 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
 // The settings of this process's environment and machine; warnings go to
 // standard error.
 Settings settingsOfThisRun();
+
+// The settings of a self-update (-u): the build's, with SNAPGLYPH_UPDATE_*
+// and CURL_CA_BUNDLE of the environment over them. *siteProblem says why a
+// SNAPGLYPH_UPDATE_SITE_URL cannot be used (the check then ends at once).
+update::UpdateSettings readUpdateSettings(const std::function<const char*(const char*)>& variable,
+                                          const std::function<void(const std::string&)>& warn,
+                                          std::optional<std::string>* siteProblem);
+update::UpdateSettings updateSettingsOfThisRun(std::optional<std::string>* siteProblem);
 
 }  // namespace app

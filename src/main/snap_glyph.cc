@@ -22,7 +22,6 @@
 #include "platform/system/file_reference.h"
 #include "platform/web/web_engine.h"
 #include "update/dvcli_auto_updater.h"
-#include "update/update_site.h"
 
 namespace app {
 
@@ -64,13 +63,17 @@ int snapGlyphMain(int argc, char** argv) {
 
   if (options.firstArgumentIsUpdate) {
     // A site setting that names no usable site ends the check like a failed one.
-    if (auto problem = update::updateSiteSettingProblem()) {
+    std::optional<std::string> problem;
+    update::UpdateSettings settings = updateSettingsOfThisRun(&problem);
+    if (problem) {
       Printf("Checking for updates... ");
       PrintfErr("...%@", *problem);
       return 0;
     }
     update::DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
-    updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>());
+    updater.setDelegate(
+        std::make_shared<update::SnapGlyphAutoUpdaterDelegate>(settings.siteBaseURL));
+    updater.setSettings(settings);
     updater.checkForUpdatesWithUI();
     return 0;
   }

@@ -14,10 +14,6 @@
 
 namespace update {
 
-#ifndef SNAPGLYPH_UPDATE_PUBLIC_KEY
-#define SNAPGLYPH_UPDATE_PUBLIC_KEY ""
-#endif
-
 namespace {
 
 std::string trimmed(std::string text) {
@@ -64,11 +60,6 @@ std::optional<ByteBuffer> decodedPublicKey(const std::string& publicKeyText, std
 }
 
 }  // namespace
-
-std::string updatePublicKey() {
-  if (const char* key = std::getenv("SNAPGLYPH_UPDATE_PUBLIC_KEY"); key && *key) return key;
-  return SNAPGLYPH_UPDATE_PUBLIC_KEY;
-}
 
 bool publicKeyIsUsable(const std::string& publicKeyText, std::string* reason) {
   return decodedPublicKey(publicKeyText, reason).has_value();

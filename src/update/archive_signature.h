@@ -9,10 +9,6 @@
 
 namespace update {
 
-// The publisher's public key (base64 of 32 bytes): the build setting
-// SNAPGLYPH_UPDATE_PUBLIC_KEY, or the environment variable of that name.
-std::string updatePublicKey();
-
 // Whether the key text is one a signature can be checked against (32 bytes
 // of base64); false with the reason. Asked before anything is downloaded.
 bool publicKeyIsUsable(const std::string& publicKeyText, std::string* reason);

@@ -26,7 +26,8 @@ std::optional<ArchiveTotals> readArchiveTotals(const UpdateFolder& folder) {
   return ArchiveTotals{entries, bytes};
 }
 
-bool archiveMayBeExtracted(const std::optional<ArchiveTotals>& totals, std::string* reason) {
+bool archiveMayBeExtracted(const std::optional<ArchiveTotals>& totals, uint64_t maxExtractedBytes,
+                           std::string* reason) {
   if (!totals) {
     base::setReason(reason, "its list of contents cannot be read");
     return false;
@@ -36,9 +37,9 @@ bool archiveMayBeExtracted(const std::optional<ArchiveTotals>& totals, std::stri
                                 std::to_string(MAX_ARCHIVE_ENTRIES));
     return false;
   }
-  if (totals->uncompressedBytes > maxExtractedBytes()) {
+  if (totals->uncompressedBytes > maxExtractedBytes) {
     base::setReason(reason, "its contents take " + sizeText(totals->uncompressedBytes) +
-                                ", more than " + sizeText(maxExtractedBytes()));
+                                ", more than " + sizeText(maxExtractedBytes));
     return false;
   }
   return true;

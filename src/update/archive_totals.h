@@ -20,6 +20,7 @@ std::optional<ArchiveTotals> readArchiveTotals(const UpdateFolder& folder);
 
 // Whether the archive may be extracted: its totals known and within the
 // limits (update_limits.h); false with the reason otherwise.
-bool archiveMayBeExtracted(const std::optional<ArchiveTotals>& totals, std::string* reason);
+bool archiveMayBeExtracted(const std::optional<ArchiveTotals>& totals, uint64_t maxExtractedBytes,
+                           std::string* reason);
 
 }  // namespace update

@@ -38,7 +38,9 @@ std::optional<std::string> DVCLIAutoUpdater::latestUpdateVersionOnServerWithErro
                           "delegate returned nil for latestVersionCheckURLWithCurrentVersion:");
 
   base::ErrorValue transportError;
-  auto response = platform::httpGet(*url, &transportError);
+  platform::HttpRequestOptions options;
+  options.caBundle = settings_.caBundle;
+  auto response = platform::httpGet(*url, &transportError, options);
   if (!response) {
     base::setError(error, transportError);
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include "ansi/sgr_converter.h"
 #include "base/error_value.h"
 #include "update/update_provider.h"
+#include "update/update_settings.h"
 
 namespace update {
 
@@ -26,6 +27,9 @@ class DVCLIAutoUpdater {
   const std::optional<std::string>& latestVersionStr() const { return latestVersionStr_; }
   const std::shared_ptr<DVCLIAutoUpdaterProvider>& delegate() const { return delegate_; }
   void setDelegate(std::shared_ptr<DVCLIAutoUpdaterProvider> d) { delegate_ = std::move(d); }
+  // The key, the bounds and the trust of an update (the build's own until set).
+  const UpdateSettings& settings() const { return settings_; }
+  void setSettings(UpdateSettings settings) { settings_ = std::move(settings); }
 
   // The server's latest version when it is newer than the running one;
   // absent when it is not, or when the check failed (the reason in *error).
@@ -48,6 +52,7 @@ class DVCLIAutoUpdater {
   const std::string currentVersionStr_;
   std::optional<std::string> latestVersionStr_;
   std::shared_ptr<DVCLIAutoUpdaterProvider> delegate_;
+  UpdateSettings settings_ = builtInUpdateSettings();
 };
 
 // Moves one file or folder to the user's Trash; false for an absent path or

@@ -88,6 +88,7 @@ SelfInstall::Next SelfInstall::showReleaseNotes() {
   Printf("\n");
   base::ErrorValue error;
   platform::HttpRequestOptions options;
+  options.caBundle = updater_.settings().caBundle;
   options.maxBodyBytes = MAX_RELEASE_NOTES_BYTES;
   options.cutLongBody = true;
   auto response = platform::httpGet(*notesURL, &error, options);
@@ -126,7 +127,7 @@ SelfInstall::Next SelfInstall::confirm() {
 SelfInstall::Next SelfInstall::download() {
   // An archive that cannot be verified is not worth its download.
   std::string keyProblem;
-  if (!publicKeyIsUsable(updatePublicKey(), &keyProblem)) {
+  if (!publicKeyIsUsable(updater_.settings().publicKey, &keyProblem)) {
     PrintfErr("Cannot verify the distribution archive: %@\n", keyProblem);
     return failStep(STATUS_NOT_VERIFIED);
   }
@@ -141,21 +142,22 @@ SelfInstall::Next SelfInstall::download() {
   // Bounded in size, time and speed, https all the way.
   platform::ProcessOptions options;
   options.stdoutPath = folder_.archivePath();
-  options.stdoutLimitBytes = maxArchiveBytes();
+  options.stdoutLimitBytes = updater_.settings().maxArchiveBytes;
   options.stdinFromNull = true;
   platform::ProcessResult result = platform::runProcess(
       {"curl", "--proto", "=https", "--proto-redir", "=https", "--max-filesize",
-       std::to_string(maxArchiveBytes()), "--max-time", std::to_string(downloadTimeLimitSeconds()),
-       "--speed-limit", std::to_string(LOW_SPEED_BYTES_PER_SECOND), "--speed-time",
-       std::to_string(lowSpeedSeconds()), archiveURL_},
+       std::to_string(updater_.settings().maxArchiveBytes), "--max-time",
+       std::to_string(updater_.settings().downloadSeconds), "--speed-limit",
+       std::to_string(LOW_SPEED_BYTES_PER_SECOND), "--speed-time",
+       std::to_string(updater_.settings().lowSpeedSeconds), archiveURL_},
       options);
   // Over the limit: told by curl for an archive whose size the site gives,
   // by the count for one sent without a length.
   constexpr int CURL_MAX_FILESIZE_EXCEEDED = 63;
   if (result.outputLimitExceeded || statusOf(result) == CURL_MAX_FILESIZE_EXCEEDED) {
     PrintfErr("Cannot download the distribution archive: it is larger than %@.\n",
-              sizeText(maxArchiveBytes()));
-    dropArchive("it was larger than " + sizeText(maxArchiveBytes()));
+              sizeText(updater_.settings().maxArchiveBytes));
+    dropArchive("it was larger than " + sizeText(updater_.settings().maxArchiveBytes));
     return failStep(STATUS_NOT_VERIFIED);
   }
   int status = statusOf(result);
@@ -173,6 +175,7 @@ SelfInstall::Next SelfInstall::verify() {
   std::string expectedName = app_ + "-v" + latest_ + ".zip";
   base::ErrorValue error;
   platform::HttpRequestOptions options;
+  options.caBundle = updater_.settings().caBundle;
   options.maxBodyBytes = MAX_SIGNATURE_BYTES;
   auto signature = platform::httpGet(archiveURL_ + ".sig", &error, options);
   std::string reason;
@@ -184,14 +187,15 @@ SelfInstall::Next SelfInstall::verify() {
              std::to_string(signature->statusCode) + ")";
   else
     verified = verifyArchiveSignature(expectedName, folder_.archivePath(), signature->body,
-                                      updatePublicKey(), &reason);
+                                      updater_.settings().publicKey, &reason);
   if (!verified) {
     PrintfErr("Cannot verify the distribution archive: %@\n", reason);
     dropArchive("it was not the one published");
     return failStep(STATUS_NOT_VERIFIED);
   }
   // Even a signed archive may not fill the disk when extracted.
-  if (!archiveMayBeExtracted(readArchiveTotals(folder_), &reason)) {
+  if (!archiveMayBeExtracted(readArchiveTotals(folder_), updater_.settings().maxExtractedBytes,
+                             &reason)) {
     PrintfErr("Cannot extract the distribution archive: %@\n", reason);
     dropArchive("its contents are larger than an update may be");
     return failStep(STATUS_NOT_VERIFIED);

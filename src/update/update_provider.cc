@@ -3,7 +3,6 @@
 #include "base/format.h"
 #include "base/str_concat.h"
 #include "platform/net/http_client.h"
-#include "update/update_site.h"
 
 namespace update {
 
@@ -29,7 +28,7 @@ bool DVCLIAutoUpdaterDelegate::offers(Operation operation) const {
 }
 
 std::string DVCLIAutoUpdaterDelegate::appSiteURLPrefix() {
-  return *strConcat<std::string>(updateSiteBaseURL(), {Text("/"), Text(appName_), Text("/")});
+  return *strConcat<std::string>(updateSiteBaseURL_, {Text("/"), Text(appName_), Text("/")});
 }
 
 std::optional<URL> DVCLIAutoUpdaterDelegate::latestVersionCheckURLWithCurrentVersion(

@@ -57,7 +57,8 @@ class DVCLIAutoUpdaterProvider {
 // Every address under updateSiteBaseURL + "/" + appName + "/".
 class DVCLIAutoUpdaterDelegate : public DVCLIAutoUpdaterProvider {
  public:
-  explicit DVCLIAutoUpdaterDelegate(std::string appName) : appName_(std::move(appName)) {}
+  DVCLIAutoUpdaterDelegate(std::string appName, std::string updateSiteBaseURL)
+      : appName_(std::move(appName)), updateSiteBaseURL_(std::move(updateSiteBaseURL)) {}
 
   bool offers(Operation operation) const override;
   std::string appSiteURLPrefix() override;
@@ -71,12 +72,13 @@ class DVCLIAutoUpdaterDelegate : public DVCLIAutoUpdaterProvider {
   std::string commandToRunInstaller() override { return "./install.command -y"; }
 
  private:
-  std::string appName_;
+  std::string appName_, updateSiteBaseURL_;
 };
 
 class SnapGlyphAutoUpdaterDelegate : public DVCLIAutoUpdaterDelegate {
  public:
-  SnapGlyphAutoUpdaterDelegate() : DVCLIAutoUpdaterDelegate("snapGlyph") {}
+  explicit SnapGlyphAutoUpdaterDelegate(std::string updateSiteBaseURL)
+      : DVCLIAutoUpdaterDelegate("snapGlyph", std::move(updateSiteBaseURL)) {}
 };
 
 // The text parsed as a URL: absent when it is not a valid absolute URL.

@@ -179,3 +179,47 @@ TEST(Settings, TheReadmeTableListsExactlyTheSettingsARunReads) {
   }
   for (const auto& [name, meaning] : rows) EXPECT_TRUE(names.count(name)) << name;
 }
+
+// A self-update's settings: the build's, the environment's over them, a
+// site that is not https:// with a host ends the check, a bound that is no
+// whole number is told.
+TEST(Settings, UpdateSettings) {
+  auto read = [](const std::map<std::string, std::string>& env, std::vector<std::string>* warnings,
+                 std::optional<std::string>* problem) {
+    return app::readUpdateSettings(
+        [&](const char* name) -> const char* {
+          auto found = env.find(name);
+          return found == env.end() ? nullptr : found->second.c_str();
+        },
+        [&](const std::string& line) { warnings->push_back(line); }, problem);
+  };
+  std::vector<std::string> warnings;
+  std::optional<std::string> problem;
+  update::UpdateSettings built = update::builtInUpdateSettings();
+  update::UpdateSettings none = read({}, &warnings, &problem);
+  EXPECT_EQ(none.siteBaseURL, built.siteBaseURL);
+  EXPECT_EQ(none.maxArchiveBytes, built.maxArchiveBytes);
+  EXPECT_FALSE(problem);
+
+  update::UpdateSettings set = read({{"SNAPGLYPH_UPDATE_SITE_URL", "https://staging.test/u/"},
+                                     {"SNAPGLYPH_UPDATE_PUBLIC_KEY", "a2V5"},
+                                     {"SNAPGLYPH_UPDATE_MAX_ARCHIVE_BYTES", "1000"},
+                                     {"SNAPGLYPH_UPDATE_LOW_SPEED_SECONDS", "soon"},
+                                     {"CURL_CA_BUNDLE", "/etc/test-ca.pem"}},
+                                    &warnings, &problem);
+  EXPECT_EQ(set.siteBaseURL, "https://staging.test/u");
+  EXPECT_EQ(set.publicKey, "a2V5");
+  EXPECT_EQ(set.maxArchiveBytes, 1000u);
+  EXPECT_EQ(set.lowSpeedSeconds, built.lowSpeedSeconds);
+  EXPECT_EQ(set.caBundle, "/etc/test-ca.pem");
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{
+                "snapGlyph: SNAPGLYPH_UPDATE_LOW_SPEED_SECONDS=soon is not a whole number "
+                "above 0; 30 is used instead"});
+  EXPECT_FALSE(problem);
+
+  read({{"SNAPGLYPH_UPDATE_SITE_URL", "http://plain.test"}}, &warnings, &problem);
+  EXPECT_EQ(problem,
+            "The update site setting SNAPGLYPH_UPDATE_SITE_URL is not an https:// "
+            "address with a host.");
+}

@@ -4,16 +4,15 @@
 
 #include "update/dvcli_auto_updater.h"
 #include "update/update_provider.h"
-#include "update/update_site.h"
+#include "update/update_settings.h"
 
 using update::DVCLIAutoUpdater;
 using update::DVCLIAutoUpdaterProvider;
 using Operation = DVCLIAutoUpdaterProvider::Operation;
 
 TEST(UpdateProvider, AddressesAreConcatenatedUnderTheSitePrefix) {
-  ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://updates.test/base/", 1);
-  update::SnapGlyphAutoUpdaterDelegate provider;
-  EXPECT_EQ(update::updateSiteBaseURL(), "https://updates.test/base");
+  update::SnapGlyphAutoUpdaterDelegate provider(
+      update::withoutTrailingSlash("https://updates.test/base/"));
   EXPECT_EQ(provider.appSiteURLPrefix(), "https://updates.test/base/snapGlyph/");
   EXPECT_EQ(provider.latestVersionCheckURLWithCurrentVersion("0.9.9"),
             "https://updates.test/base/snapGlyph/?versioncheck=y");
@@ -33,9 +32,10 @@ TEST(UpdateProvider, AddressesAreConcatenatedUnderTheSitePrefix) {
   EXPECT_EQ(update::URLWithString(std::nullopt), std::nullopt);
 
   // Plain http is never used for updates.
-  ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "http://updates.test", 1);
-  EXPECT_EQ(update::updateSiteBaseURL().rfind("https://", 0), 0u);
-  ::unsetenv("SNAPGLYPH_UPDATE_SITE_URL");
+  EXPECT_FALSE(update::isUsableUpdateSite("http://updates.test"));
+  EXPECT_FALSE(update::isUsableUpdateSite("https://"));
+  EXPECT_TRUE(update::isUsableUpdateSite("https://updates.test/base/"));
+  EXPECT_EQ(update::builtInUpdateSettings().siteBaseURL.rfind("https://", 0), 0u);
 
   update::DVCLIAutoUpdaterProvider bare;
   EXPECT_EQ(bare.commandToRunInstaller(), "./install.command");
@@ -55,7 +55,8 @@ TEST(Updater, AFailedCheckWithoutOutParameterJustGivesAbsent) {
   // Nothing listens on port 1 of this machine.
   ::setenv("SNAPGLYPH_UPDATE_SITE_URL", "https://127.0.0.1:1", 1);
   update::DVCLIAutoUpdater updater("snapGlyph", "0.9.9");
-  updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>());
+  updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>(
+      update::builtInUpdateSettings().siteBaseURL));
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(nullptr), std::nullopt);
   base::ErrorValue error;
   EXPECT_EQ(updater.latestUpdateVersionOnServerWithError(&error), std::nullopt);

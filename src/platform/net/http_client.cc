@@ -105,8 +105,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* er
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle)
-    curl_easy_setopt(h, CURLOPT_CAINFO, bundle);
+  if (!options.caBundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.caBundle.c_str());
   CURLcode code = curl_easy_perform(h);
   if (code == CURLE_WRITE_ERROR && transfer.response.bodyCut) code = CURLE_OK;
   if (code != CURLE_OK) {

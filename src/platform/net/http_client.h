@@ -25,12 +25,14 @@ struct HttpRequestOptions {
   size_t maxBodyBytes = 64 * 1024 * 1024;
   // A longer body: cut at the limit (bodyCut set) rather than a failure.
   bool cutLongBody = false;
+  // A file of further trusted certificates ("" for the system's alone).
+  std::string caBundle;
 };
 
 // One GET with no header fields of our own and a 10-second time-out. Only
 // https:// addresses, and redirects only to https://. Trusts the certificates
-// in the file named by CURL_CA_BUNDLE when that is set, as the curl program
-// does. Absent on a transport failure, with the reason in *error.
+// of options.caBundle too. Absent on a transport failure, with the reason in
+// *error.
 std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* error,
                                     const HttpRequestOptions& options = {});
 
