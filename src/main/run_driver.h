@@ -139,15 +139,24 @@ class IconifyingRun {
   size_t skipped_ = 0;
 };
 
+// What a run that the folder's watch started calls on its way: endOfPass
+// each time its workers are all finished, before it looks again (the caller
+// ends the browser there: a file may arrive while it closes); beforeLastLook
+// once nothing more was found, before the look that ends the run (the
+// caller waits there until the folder is watched again; othersWait tells
+// whether another run waits for the folder, which then looks after this one).
+struct FollowUpHooks {
+  std::function<void()> endOfPass;
+  std::function<void(const std::function<bool()>& othersWait)> beforeLastLook;
+};
+
 // The iconifying mode: workers' pages load in engine (absent only for
 // stand-in workers). *iconsSetOut, when given, is how many icons the run
 // set. A run that the folder's watch started (options.followFolder) also
-// takes what arrives while it runs (main/folder_follow_up.h); endOfPass is
-// called each time its workers are all finished, before it looks again (the
-// caller ends the browser there: a file may arrive while it closes).
+// takes what arrives while it runs (main/folder_follow_up.h).
 template <typename Worker>
 int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
-                      size_t* iconsSetOut = nullptr, const std::function<void()>& endOfPass = {}) {
+                      size_t* iconsSetOut = nullptr, const FollowUpHooks& hooks = {}) {
   bool isDirectory = false;
   if (!validateIconifyPath(options.path, &isDirectory)) return 1;
   bool follow = options.followFolder && isDirectory;
@@ -178,12 +187,19 @@ int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
       return 0;
     };
   }
-  if (run.take(*work) == 0 && !(takeMore && takeMore() > 0)) return 0;
+  // The look that ends a watched run, also one that found nothing at all
+  // (its file was taken by the run it waited for): a file written after it
+  // must find a watch armed.
+  auto lastLookFindsMore = [&] {
+    if (hooks.beforeLastLook) hooks.beforeLastLook([&lock] { return lock.othersWait(); });
+    return takeMore() > 0;
+  };
+  if (run.take(*work) == 0 && !(takeMore && (takeMore() > 0 || lastLookFindsMore()))) return 0;
   for (;;) {
     run.runUntilFinished(takeMore);
     if (!followUp) break;
-    if (endOfPass) endOfPass();
-    if (takeMore() == 0) break;
+    if (hooks.endOfPass) hooks.endOfPass();
+    if (takeMore() == 0 && !lastLookFindsMore()) break;
   }
   size_t iconsSet = run.finish();
   if (iconsSetOut) *iconsSetOut = iconsSet;

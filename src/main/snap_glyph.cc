@@ -16,6 +16,7 @@
 #include "main/run_driver.h"
 #include "main/settings.h"
 #include "main/usage.h"
+#include "platform/desktop/service_manager.h"
 #include "platform/desktop/thumbnailer_registration.h"
 #include "platform/system/background_work.h"
 #include "platform/system/executable_path.h"
@@ -26,6 +27,9 @@
 namespace app {
 
 namespace {
+
+// How long a watched run waits at most for the other watch of its folder.
+constexpr double PARTNER_WAIT_SECONDS = 10;
 
 // snapglyph-thumbnailer in the folder of the running executable.
 std::string thumbnailerBesideUs() {
@@ -99,8 +103,11 @@ int snapGlyphMain(int argc, char** argv) {
       });
   engine.setNoteHandler([](const std::string& note) { VerbosePrintf("Web engine: %@\n", note); });
   size_t iconsSet = 0;
-  int status = runIconifyingMode<iconify::WeblocIconifier>(options, &engine, &iconsSet,
-                                                           [&engine] { engine.shutdown(); });
+  FollowUpHooks hooks{[&engine] { engine.shutdown(); },
+                      [](const std::function<bool()>& othersWait) {
+                        platform::waitUntilTheOtherWatchWatches(PARTNER_WAIT_SECONDS, othersWait);
+                      }};
+  int status = runIconifyingMode<iconify::WeblocIconifier>(options, &engine, &iconsSet, hooks);
   engine.shutdown();
   // A run from the build folder that set icons makes the thumbnailer beside
   // it known to the file managers that need one (the package installs it

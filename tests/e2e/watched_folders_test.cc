@@ -79,8 +79,9 @@ class WatchedFolders : public ::testing::Test {
     EXPECT_EQ(manager.systemctl({"--failed", "--no-legend", "--plain"}), "");
   }
   // What the journal says of the runs of both services.
-  std::string runsJournal() {
-    return manager.journal(unit + ".service") + manager.journal(unit + "-relay.service");
+  std::string runsJournal(bool timed = false) {
+    return manager.journal(
+        {unit + ".service", unit + "-relay.service", unit + ".path", unit + "-relay.path"}, timed);
   }
   int runsStarted() { return countOf(runsJournal(), "Starting "); }
 
@@ -138,7 +139,7 @@ TEST_F(WatchedFolders, FilesOneAfterAnotherAndAHandRunKeepTheWatch) {
   for (const std::string& name : names("single", 8)) {
     drop(name);
     dropped.push_back(name);
-    ASSERT_TRUE(allGetIcons(dropped)) << name;
+    ASSERT_TRUE(allGetIcons(dropped)) << name << "\n" << runsJournal(true);
   }
   expectWatchAlive();
 

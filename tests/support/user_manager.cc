@@ -182,11 +182,21 @@ std::string UserManager::systemctl(const std::vector<std::string>& arguments) {
 }
 
 std::string UserManager::journal(const std::string& unit) {
+  return journal(std::vector<std::string>{unit}, false);
+}
+
+std::string UserManager::journal(const std::vector<std::string>& units, bool timed) {
   if (pid_ <= 0) return "";
   // Matches, not --user-unit: that takes the name as a pattern, and unit
   // names have backslashes.
-  return runProgram({"/usr/bin/nsenter", "-t", std::to_string(pid_), "-m", "--", "journalctl",
-                     "--no-pager", "-o", "cat", "USER_UNIT=" + unit, "+",
-                     "_SYSTEMD_USER_UNIT=" + unit})
-      .out;
+  std::vector<std::string> command{
+      "/usr/bin/nsenter", "-t", std::to_string(pid_),           "-m", "--", "journalctl",
+      "--no-pager",       "-o", timed ? "short-precise" : "cat"};
+  for (const std::string& unit : units) {
+    if (command.back() != (timed ? "short-precise" : "cat")) command.push_back("+");
+    command.push_back("USER_UNIT=" + unit);
+    command.push_back("+");
+    command.push_back("_SYSTEMD_USER_UNIT=" + unit);
+  }
+  return runProgram(command).out;
 }

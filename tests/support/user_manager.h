@@ -45,6 +45,8 @@ class UserManager {
   std::string systemctl(const std::vector<std::string>& arguments);
   // The manager's journal lines about the unit (its own output among them).
   std::string journal(const std::string& unit);
+  // The same for several units, in the order of time, with their times when timed.
+  std::string journal(const std::vector<std::string>& units, bool timed);
 
   // Stops the manager (its units stop with it), as a logout does; run()
   // still runs programs as the user meanwhile.

@@ -131,14 +131,30 @@ TEST(RunDriver, AWatchedRunTakesWhatArrivesWhileItRunsAndWaitsForWritersToFinish
   RunOptions options = optionsFor(dir.path(), false);
   options.followFolder = true;
   int passes = 0;
-  EXPECT_EQ(
-      app::runIconifyingMode<FolderWritingWorker>(options, nullptr, nullptr, [&] { ++passes; }), 0);
+  EXPECT_EQ(app::runIconifyingMode<FolderWritingWorker>(options, nullptr, nullptr,
+                                                        {[&] { ++passes; }, {}}),
+            0);
   EXPECT_EQ(StandInWorker::started,
             (std::vector<std::string>{dir / "first.webloc", dir / "arrived.webloc",
                                       dir / "half.webloc"}));
   EXPECT_FALSE(FolderWritingWorker::takenWhileWritten);
   EXPECT_GE(passes, 1);
   EXPECT_EQ(platform::liveSourceCount(), 0);
+
+  // A watched run that finds nothing still waits for the other watch before
+  // its last look, and takes what was written meanwhile.
+  TempDir empty;
+  StandInWorker::started.clear();
+  int waits = 0;
+  app::FollowUpHooks writeWhileWaiting{{}, [&](const std::function<bool()>& othersWait) {
+                                         EXPECT_FALSE(othersWait());
+                                         if (waits++ == 0)
+                                           writeWebloc(empty / "late.webloc", "http://x/");
+                                       }};
+  options.path = empty.path();
+  EXPECT_EQ(app::runIconifyingMode<StandInWorker>(options, nullptr, nullptr, writeWhileWaiting), 0);
+  EXPECT_EQ(StandInWorker::started, std::vector<std::string>{empty / "late.webloc"});
+  EXPECT_EQ(waits, 2);
 
   // Without the watch's setting, a run takes only what it listed at its start.
   ::unlink((dir / "arrived.webloc").c_str());

@@ -1,12 +1,17 @@
 #include "platform/desktop/service_manager.h"
 
 #include <glib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "base/path.h"
 #include "base/reason.h"
 #include "platform/plist/property_list.h"
 #include "platform/system/file_system.h"
+#include "platform/system/filter_process.h"
 #include "platform/system/glib_handles.h"
 #include "platform/system/process.h"
 
@@ -245,6 +250,51 @@ std::string loadFailureLine(const std::string& label, int status) {
     return "On Linux, watched folders need systemd's user manager (systemctl --user), which is "
            "not there.";
   return "On Linux, see why with: systemctl --user status '" + unitNameFor(label) + ".path'";
+}
+
+namespace {
+
+// The user service this process runs in, by its cgroup (the last component
+// of the path, "NAME.service"); "" outside one.
+std::string ownService() {
+  auto cgroups = readFileLimited("/proc/self/cgroup", 64 * 1024);
+  if (!cgroups) return {};
+  for (size_t start = 0; start < cgroups->size();) {
+    size_t end = cgroups->find('\n', start);
+    if (end == std::string::npos) end = cgroups->size();
+    std::string line = cgroups->substr(start, end - start);
+    start = end + 1;
+    std::string name = line.substr(line.rfind('/') + 1);
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".service") == 0) return name;
+  }
+  return {};
+}
+
+}  // namespace
+
+void waitUntilTheOtherWatchWatches(double seconds, const std::function<bool()>& othersWait) {
+  std::string own = ownService();
+  constexpr const char* PREFIX = "org.dravik.snapGlyph.";
+  if (own.rfind(PREFIX, 0) != 0) return;
+  std::string stem = own.substr(0, own.size() - 8);
+  const std::string relay = "-relay";
+  bool isRelay = stem.size() > relay.size() &&
+                 stem.compare(stem.size() - relay.size(), relay.size(), relay) == 0;
+  std::string other = isRelay ? stem.substr(0, stem.size() - relay.size()) : stem + relay;
+  std::string systemctl = takeGString(g_find_program_in_path("systemctl"));
+  if (systemctl.empty()) return;
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // Not "its service is at work": a run that has just ended is that too
+  // until the manager has seen it end.
+  for (int delay = 5; std::chrono::steady_clock::now() < end; delay = std::min(delay * 2, 100)) {
+    if (othersWait && othersWait()) return;
+    auto state = runFilterProcess(
+        systemctl, {"systemctl", "--user", "show", "-p", "SubState", "--value", other + ".path"},
+        "", FilterLimits{});
+    if (!state) return;
+    if (*state == "waiting\n") return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
 }
 
 std::string systemdUserUnitFolder() {

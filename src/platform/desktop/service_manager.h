@@ -6,6 +6,7 @@
 // `systemctl --user enable --now --no-block NAME.service` (the first run) are run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ int loadLaunchAgent(const std::string& agentFilePath);
 // watch), and for one the loader could not load (its exit status).
 std::string unitsStopCommandLine(const std::string& label);
 std::string loadFailureLine(const std::string& label, int status);
+
+// For a run that a watch's service started (either pair's): waits, at most
+// seconds, until the folder is watched beyond this run: the other pair's
+// path unit waits for changes again, or another run waits for the folder
+// (othersWait; it looks once this run has ended). A file written after this
+// run's last look is then seen. Returns at once outside such a service, or
+// when systemctl cannot be asked.
+void waitUntilTheOtherWatchWatches(double seconds, const std::function<bool()>& othersWait);
 
 // The folder the units are written to.
 std::string systemdUserUnitFolder();

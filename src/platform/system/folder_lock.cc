@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -28,6 +32,23 @@ FolderLock::FolderLock(const std::string& folder, Kind kind)
     return;
   }
   if (!lockRetrying(fd_.get(), LOCK_SH)) fd_.reset();
+}
+
+bool FolderLock::othersWait() const {
+  struct stat info {};
+  if (!fd_ || ::fstat(fd_.get(), &info) != 0) return false;
+  char file[64];
+  std::snprintf(file, sizeof file, " %02x:%02x:%llu ", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return false;
+  // A waiter's line: "2: -> FLOCK  ADVISORY  WRITE 5678 fe:00:247066 0 EOF".
+  bool waiting = false;
+  char line[256];
+  while (!waiting && std::fgets(line, sizeof line, locks))
+    waiting = std::strstr(line, "-> FLOCK") && std::strstr(line, file);
+  std::fclose(locks);
+  return waiting;
 }
 
 }  // namespace platform

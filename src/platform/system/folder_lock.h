@@ -22,6 +22,11 @@ class FolderLock {
 
   bool held() const { return static_cast<bool>(fd_); }
 
+  // Whether another process waits to take the lock alone (a run that the
+  // folder's watch started, which looks at the folder once it has it), as
+  // the kernel's list of locks says.
+  bool othersWait() const;
+
  private:
   UniqueFd fd_;
 };
