@@ -35,10 +35,11 @@ ActionLog::ActionLog()
     : file_(base::appendingPathComponent(base::xdgFolder("XDG_STATE_HOME", ".local/state"),
                                          "snapGlyph/actions.log")),
       outFile_(privateTemporaryFile(".out")),
-      errFile_(privateTemporaryFile(".err")) {}
+      errFile_(privateTemporaryFile(".err")),
+      reportFile_(privateTemporaryFile(".report")) {}
 
 ActionLog::~ActionLog() {
-  for (const std::string& path : {outFile_, errFile_})
+  for (const std::string& path : {outFile_, errFile_, reportFile_})
     if (path != "/dev/null") ::unlink(path.c_str());
 }
 
@@ -63,6 +64,12 @@ std::pair<std::string, std::string> ActionLog::takeOutput(const std::vector<std:
   for (const std::string& word : argv) command += " " + word;
   append(command + "\n" + out.value_or("") + err.value_or(""));
   return {out.value_or(""), err.value_or("")};
+}
+
+std::string ActionLog::takeReport() {
+  auto report = platform::readFileLimited(reportFile_, OUTPUT_LIMIT);
+  if (reportFile_ != "/dev/null") (void)!::truncate(reportFile_.c_str(), 0);
+  return report.value_or("");
 }
 
 void ActionLog::note(const std::string& line) {

@@ -25,6 +25,10 @@ class ActionLog {
   // Where a run writes its standard output and error (private temporary files).
   const std::string& outputFile() const { return outFile_; }
   const std::string& errorFile() const { return errFile_; }
+  // The run report a run appends to (iconify/run_report.h), and what the
+  // last run wrote there; the file is emptied for the next.
+  const std::string& reportFile() const { return reportFile_; }
+  std::string takeReport();
   // What the run of argv wrote there, added to the log; the files are emptied.
   std::pair<std::string, std::string> takeOutput(const std::vector<std::string>& argv);
   // A line of its own in the log.
@@ -33,7 +37,7 @@ class ActionLog {
  private:
   void append(const std::string& text);
 
-  std::string file_, outFile_, errFile_;
+  std::string file_, outFile_, errFile_, reportFile_;
 };
 
 }  // namespace actions

@@ -22,6 +22,7 @@
 #include "actions/run_tally.h"
 #include "actions/user_actions.h"
 #include "base/path.h"
+#include "iconify/run_report.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/desktop/notifications.h"
 #include "platform/system/executable_path.h"
@@ -64,11 +65,13 @@ Outcome runAll(const std::string& action, const std::vector<std::string>& paths,
     options.stdinFromNull = true;
     options.stdoutPath = log.outputFile();
     options.stderrPath = log.errorFile();
+    options.extraEnvironment = {std::string(iconify::RUN_REPORT_SETTING) + "=" + log.reportFile()};
     platform::ProcessResult result = platform::runProcess(argv, options);
     auto [out, err] = log.takeOutput(argv);
+    std::string report = log.takeReport();
     int status = !result.started ? 127 : result.signaled ? 128 : result.exitStatus;
     if (!result.started) err = "cannot run " + program + ": " + result.failure + "\n" + err;
-    actions::RunTally tally = actions::tallyOfRun(out, err, status);
+    actions::RunTally tally = actions::tallyOfRun(report, err, status);
     // A run that failed as a whole is named by what it was run on.
     for (actions::Failure& failure : tally.failures)
       if (failure.name.empty()) failure.name = base::lastPathComponent(path);

@@ -1,9 +1,8 @@
-// What a run of snapGlyph started by a file-manager action did, read back
-// from what it printed with -v: " -> done: PATH" for each icon set, "File
-// already has a custom icon: PATH" for each file passed over, and on
-// standard error " -> FAIL: ..." or " -> cannot get URL for: PATH" (with the
-// indented lines that follow) for each file that failed, or an "Error: ..."
-// when the run could not start at all.
+// What a run of snapGlyph started by a file-manager action did, read from
+// the run report it wrote (iconify/run_report.h): one record for each icon
+// set, each file passed over and each file that failed with its reason. A
+// run that could not start at all writes no record; what it printed on
+// standard error then says why.
 #pragma once
 
 #include <string>
@@ -25,10 +24,11 @@ struct RunTally {
   void add(const RunTally& other);
 };
 
-// The tally of one run from its standard output and error. A run that ended
-// with a non-zero status and named no failure counts as one failure, with
-// the first line of its error output as the reason.
-RunTally tallyOfRun(std::string_view out, std::string_view err, int exitStatus);
+// The tally of one run from its run report and its standard error. A file
+// named more than once counts once, by its last record. A run that ended
+// with a non-zero status and reported no failure counts as one failure,
+// with the first line of its error output as the reason.
+RunTally tallyOfRun(std::string_view report, std::string_view err, int exitStatus);
 
 // "12 page icons set, 1 failed" (", 2 skipped" when files were passed over);
 // "No link files found" when there was nothing to do.

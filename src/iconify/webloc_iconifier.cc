@@ -43,7 +43,7 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
   if (!weblocURL_) {
     PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);
     VerbosePrintf("    reason: %@\n", reason);
-    doneIconizing_ = true;
+    failWith("the file holds no web address");
     return;
   }
   webView_->setMainFrameURL(*weblocURL_);
@@ -75,8 +75,13 @@ void WeblocIconifier::failedLoad(const base::ErrorValue& error) {
   if (error.code == platform::WEB_LOAD_CANCELLED) return;
   PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(), error,
             error.userInfo);
-  doneIconizing_ = true;
+  failWith(error.description.empty() ? base::describeError(error) : error.description);
   tellPageNeed();
+}
+
+void WeblocIconifier::failWith(const std::string& reason) {
+  if (failure_.empty()) failure_ = reason;
+  doneIconizing_ = true;
 }
 
 void WeblocIconifier::webViewDidFailProvisionalLoad(platform::WebView&,
@@ -106,7 +111,7 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
     platform::WebView&, const std::string&, platform::AuthenticationChallenge& challenge) {
   challenge.sender().cancelAuthenticationChallenge(challenge);
   VerbosePrintf(" -> FAIL: Server requests authentication.\n");
-  doneIconizing_ = true;
+  failWith("Server requests authentication.");
   doneLoading();
   tellPageNeed();
 }

@@ -30,6 +30,9 @@ class WeblocIconifier : public platform::WebViewDelegate {
   bool doneIconizing() const { return doneIconizing_; }
   // Whether an icon was set (for the run's summary).
   bool iconSet() const { return iconSet_; }
+  // Why the worker ended without an icon, in one line ("" while it has not
+  // failed): for the run report.
+  const std::string& failure() const { return failure_; }
   // Whether a composition this worker started is still on its way (its
   // capture has not arrived yet, or its icon is to be stored again), or its
   // page, whose icon was set without the site icon, still looks for it (it
@@ -75,6 +78,8 @@ class WeblocIconifier : public platform::WebViewDelegate {
   std::optional<std::string> displayedURL() const;
   bool saveAliasOfPath(const std::string& path);
   void failedLoad(const base::ErrorValue& error);
+  // Ends the worker without an icon; the first reason given is the one kept.
+  void failWith(const std::string& reason);
   // The composition once the capture has arrived: the target is found here,
   // the drawing and storing run off the main loop.
   void composeAndSetIcon(platform::Image capture);
@@ -92,6 +97,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   std::optional<platform::Image> favicon_;
   bool doneIconizing_ = false;
   bool iconSet_ = false;
+  std::string failure_;
   bool doneLoadingPage_ = false;
   bool loadFavicon_ = false;
   // A favicon came while an icon was being stored: it is composed again

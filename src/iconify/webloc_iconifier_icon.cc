@@ -50,7 +50,7 @@ void WeblocIconifier::drawAndSetIcon() {
         if (!capture) {
           PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(),
                     error, error.userInfo);
-          doneIconizing_ = true;
+          failWith(error.description.empty() ? base::describeError(error) : error.description);
         } else {
           composeAndSetIcon(std::move(*capture));
         }
@@ -74,7 +74,7 @@ void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
       context_.baseIconImage ? context_.baseIconImage->copy() : std::nullopt;
   if (!icon) {
     PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
-    doneIconizing_ = true;
+    failWith("Cannot set icon: out of memory");
     return;
   }
 
@@ -93,7 +93,7 @@ void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
                                  linkKindOfName(target).value_or(LinkKind::Webloc));
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
-      doneIconizing_ = true;
+      failWith("Cannot find file. Must have been moved to another volume or deleted.");
       return;
     }
     VerbosePrintf("    found file with matching URL:\n      %@\n", *found);
@@ -155,7 +155,7 @@ void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bo
   }
   // Reported, unlike a silent " -> done" for an icon that was never set.
   PrintfErr(" -> FAIL: Cannot set icon: %@\n    %@\n", error.description, composition->target);
-  doneIconizing_ = true;
+  failWith("Cannot set icon: " + error.description);
   // What to do about it, once per run rather than with every file.
   static bool explained = false;
   if (platform::iconStoreIsUnavailable(error) && !explained) {

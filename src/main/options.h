@@ -21,6 +21,9 @@ struct RunOptions {
   // Not an option: set for the runs a folder's watch starts (its service
   // unit sets SNAPGLYPH_WATCHED_RUN=1), which take what arrives while they run.
   bool followFolder = false;
+  // Not an option either: the file a program that started the run reads its
+  // outcome from (SNAPGLYPH_RUN_REPORT, iconify/run_report.h); "" for none.
+  std::string reportFile{};
 };
 
 // Scans the arguments after the program name (at least one). Every argument

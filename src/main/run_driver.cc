@@ -15,6 +15,10 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory) {
   return false;
 }
 
+void addToRunReport(const std::string& reportFile, const iconify::ReportedFile& file) {
+  if (!reportFile.empty()) platform::appendToFile(reportFile, iconify::runReportRecord(file));
+}
+
 std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
                                                            bool isDirectory) {
   if (!isDirectory) {

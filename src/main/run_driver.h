@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "iconify/iconifier_context.h"
 #include "iconify/link_file.h"
+#include "iconify/run_report.h"
 #include "main/folder_follow_up.h"
 #include "main/options.h"
 #include "main/progress_line.h"
@@ -39,6 +40,9 @@ platform::Image decodeBaseIconImage();
 
 // Validates the path; prints the path error and returns 1 when it does not exist.
 bool validateIconifyPath(const std::string& path, bool* isDirectory);
+
+// Adds the file's record to the run report (nothing when reportFile is "").
+void addToRunReport(const std::string& reportFile, const iconify::ReportedFile& file);
 
 // The workers of one iconifying run and the main loop that drives them.
 template <typename Worker>
@@ -67,6 +71,7 @@ class IconifyingRun {
       if (!options_.force && iconify::linkFileHasCustomIcon(path)) {
         VerbosePrintf("File already has a custom icon: %@\n", path);
         ++skipped_;
+        addToRunReport(options_.reportFile, {iconify::FileOutcome::PassedOver, path, {}});
         continue;
       }
       auto worker = std::make_unique<Worker>(context_);
@@ -85,6 +90,7 @@ class IconifyingRun {
   void runUntilFinished(const std::function<size_t()>& takeMore) {
     for (;;) {
       bool sourcesLeft = platform::runMainLoopSlice(0.2);
+      reportFinished();
       size_t started = takeMore ? takeMore() : 0;
       showProgress();
       if (started == 0 && (!sourcesLeft || allFinished())) break;
@@ -93,6 +99,7 @@ class IconifyingRun {
 
   // Ends the progress line with the summary; returns the icons set.
   size_t finish() {
+    reportFinished();
     size_t iconsSet = 0;
     for (auto& worker : workers_) iconsSet += worker->iconSet();
     progress_.finish(iconsSet, workers_.size() - iconsSet, skipped_);
@@ -117,6 +124,23 @@ class IconifyingRun {
       if (!finished(*worker) && worker->weblocFilePath() == path) return true;
     return false;
   }
+  // Each worker's outcome goes into the run report once, when it is finished.
+  void reportFinished() {
+    if (options_.reportFile.empty()) return;
+    reported_.resize(workers_.size());
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      const Worker& worker = *workers_[i];
+      if (reported_[i] || !finished(worker)) continue;
+      reported_[i] = true;
+      std::string path = worker.weblocFilePath().value_or("");
+      if (worker.iconSet())
+        addToRunReport(options_.reportFile, {iconify::FileOutcome::IconSet, path, {}});
+      else
+        addToRunReport(options_.reportFile,
+                       {iconify::FileOutcome::Failed, path,
+                        worker.failure().empty() ? "no icon was set" : worker.failure()});
+    }
+  }
   void showProgress() {
     if (!progress_.shown()) return;
     size_t done = 0, failed = 0;
@@ -137,6 +161,7 @@ class IconifyingRun {
   ProgressLine progress_;
   std::vector<std::unique_ptr<Worker>> workers_;
   size_t skipped_ = 0;
+  std::vector<bool> reported_;  // by worker: its outcome is in the run report
 };
 
 // What a run that the folder's watch started calls on its way: endOfPass

@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/number_text.h"
 #include "base/printable_text.h"
+#include "iconify/run_report.h"
 #include "platform/system/available_memory.h"
 #include "platform/system/background_work.h"
 #include "platform/system/usable_cores.h"
@@ -148,6 +149,7 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
                                 .value_or(threads));
   const char* watched = reader.value("SNAPGLYPH_WATCHED_RUN");
   settings.watchedRun = watched && std::strcmp(watched, "1") == 0;
+  if (const char* report = reader.value(iconify::RUN_REPORT_SETTING)) settings.runReport = report;
   return settings;
 }
 

@@ -22,6 +22,9 @@ struct Settings {
   // Set by the watch's service units (not for people): the run also takes
   // what arrives while it works (main/folder_follow_up.h).
   bool watchedRun = false;
+  // Set by snapglyph-action (not for people): the existing file the run
+  // appends its run report to (iconify/run_report.h); "" for none.
+  std::string runReport;
 };
 
 // What the defaults depend on, read off the machine.

@@ -91,6 +91,7 @@ int snapGlyphMain(int argc, char** argv) {
   Settings settings = settingsOfThisRun();
   platform::setBackgroundThreads(settings.backgroundThreads);
   options.followFolder = settings.watchedRun;
+  options.reportFile = settings.runReport;
   platform::WebEngine engine(settings.engine);
   engine.setFailureReporter(
       [&engine](bool atStart, const std::string& reason, const std::string& browserLog) {

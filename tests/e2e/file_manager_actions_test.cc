@@ -120,6 +120,11 @@ class FileManagerActions : public IconifyTest {
   void SetUp() override {
     IconifyTest::SetUp();
     serve("/", solidPage("rgb(0,160,0)"));
+    server.routes().Get("/locked", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"private\"");
+      res.set_content("login required", "text/plain");
+    });
     server.start();
   }
 
@@ -291,21 +296,32 @@ TEST_F(FileManagerActions, TheRunEndsWithANoticeNamingWhatFailed) {
   writeWebloc(dir / "good.webloc", url);
   writeWebloc(dir / "<i>also good.webloc", url);
   writeWebloc(dir / "bad.webloc", "http://127.0.0.1:9/");  // nothing listens there
+  // A login the run does not give: said on standard output without the
+  // file's name, so only the run's report can tell whose failure it is.
+  writeWebloc(dir / "locked.webloc", server.url("/locked"));
   Env env = bus.environment();
   env["XDG_STATE_HOME"] = dir / "state";
   env["SNAPGLYPH_NOTIFY"] = "1";
   ProgramOptions o = options(env);
-  std::vector<std::string> argv = {actionProgram(), "refresh", dir / "good.webloc",
-                                   dir / "<i>also good.webloc", dir / "bad.webloc"};
+  std::vector<std::string> argv = {actionProgram(),     "refresh",
+                                   dir / "good.webloc", dir / "<i>also good.webloc",
+                                   dir / "bad.webloc",  dir / "locked.webloc",
+                                   dir / "gone.webloc"};
   ProgramResult run = runProgram(argv, o);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   auto notices = service.notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].appName, "snapGlyph");
-  EXPECT_EQ(notices[0].summary, "2 page icons set, 1 failed");
+  EXPECT_EQ(notices[0].summary, "2 page icons set, 3 failed");
   std::string log = dir / "state/snapGlyph/actions.log";
   EXPECT_EQ(notices[0].body.rfind("bad.webloc: ", 0), 0u) << notices[0].body;
+  EXPECT_NE(notices[0].body.find("\nlocked.webloc: Server requests authentication."),
+            std::string::npos)
+      << notices[0].body;
+  EXPECT_NE(notices[0].body.find("\ngone.webloc: Error: provided path does not exist"),
+            std::string::npos)
+      << notices[0].body;
   EXPECT_NE(notices[0].body.find("\nDetails: " + log), std::string::npos) << notices[0].body;
   // The log holds what the runs printed, for the user alone.
   EXPECT_NE(readTextFile(log).find(" -> FAIL: " + dir / "bad.webloc"), std::string::npos);

@@ -33,6 +33,10 @@ struct StandInWorker {
   bool doneIconizing() const { return done; }
   bool compositionPending() const { return false; }
   bool iconSet() const { return done; }
+  const std::string& failure() const {
+    static const std::string none;
+    return none;
+  }
   std::optional<std::string> weblocFilePath() const { return path; }
 };
 

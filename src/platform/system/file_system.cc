@@ -148,6 +148,11 @@ int removeAbandonedTemporaryFiles(const std::string& folder) {
   return removed;
 }
 
+bool appendToFile(const std::string& path, std::string_view bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+  return fd && base::writeAll(fd.get(), bytes);
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
                          unsigned mode) {
   auto temp = writeTemporaryFileBeside(path, bytes, mode, reason);

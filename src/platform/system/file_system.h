@@ -64,6 +64,11 @@ int removeAbandonedTemporaryFiles(const std::string& folder);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason,
                          unsigned mode = 0644);
 
+// Appends the bytes to the existing file at path in one write (records of
+// small size from several writers do not mix); a symbolic link at path is
+// not followed. False when the file is not there or not writable.
+bool appendToFile(const std::string& path, std::string_view bytes);
+
 // Replaces the contents of the existing regular file at path (a symbolic
 // link is followed: its target is rewritten) through a temporary file in the
 // same folder and a rename, keeping the file's mode (its executable bits
