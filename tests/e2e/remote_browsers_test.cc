@@ -138,6 +138,37 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
   EXPECT_FALSE(localBrowserStarted());
 }
 
+// The only browser lost mid-run: no page is left without a word. Each link
+// that gets no icon gets its FAIL block, naming the address and why.
+TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(6, "/held");
+  auto only = remoteBrowser("only");
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
+                     remote(only->httpAddress(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
+  only->kill();
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 6) << r.err;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NE(r.err.find(" -> FAIL: " + folder + "/" + std::to_string(i) + ".webloc\n"),
+              std::string::npos)
+        << i << r.err;
+  EXPECT_NE(r.err.find("\"The web browser quit and could not be started again (" +
+                       only->httpAddress() + ": its /json/version cannot be read"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(localBrowserStarted());
+}
+
 // An endpoint that cannot be had ends the run with every page failed and
 // the address named: one that refuses, one that is always full (429, asked
 // again after 1, 2 and 4 s), one whose upgrade never answers (10 s).

@@ -245,10 +245,16 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   for (auto& other : slots_)
     if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
   bool noneStarts = atStart && !everReady_ && !othersRun;
+  // A browser that cannot start again while no other runs or may still be
+  // started leaves nothing to load the pages left: they fail, rather than
+  // wait for a browser that never comes.
+  bool noneLeft = atStart && !othersRun;
+  for (auto& other : slots_)
+    if (other.get() != &slot && !other->gaveUp) noneLeft = false;
   // When none starts, every address that was tried is named, the one that
   // failed last first.
   std::string reasons = reason;
-  if (noneStarts)
+  if (noneStarts || noneLeft)
     for (auto& other : slots_)
       if (other.get() != &slot && !other->whyNot.empty()) reasons += "; " + other->whyNot;
   if (failureReporter_) failureReporter_(noneStarts, reasons, slot.browser->logTail());
@@ -260,7 +266,7 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
   slot.browser.reset();
   slot.state = State::Stopped;
-  if (noneStarts || restarts_ >= MAX_RESTARTS) {
+  if (noneStarts || noneLeft || restarts_ >= MAX_RESTARTS) {
     failed_ = true;
     failure_ = loadError(
         WEB_ERROR_BROWSER_UNAVAILABLE,
