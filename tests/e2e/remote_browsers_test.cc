@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/browserless.h"
 #include "support/iconify_fixture.h"
 #include "support/local_nginx.h"
 #include "support/remote_browser.h"
@@ -136,6 +137,33 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
   EXPECT_NE(r.out.find("the web browser quit"), std::string::npos) << r.out;
   expectIcons(folder, 6);
   EXPECT_FALSE(localBrowserStarted());
+}
+
+// A browser that shuts down cleanly while it loads pages (its loads
+// stopped with nothing shown) is a lost browser too: those pages are not
+// refused addresses but get their try in the other.
+TEST_F(RemoteBrowsers, PagesOfABrowserThatShutsDownAreTriedInTheOther) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(6, "/held");
+  auto first = remoteBrowser("first"), second = remoteBrowser("second");
+  RunningProgram run(
+      snapGlyphCommand({"-v", "-f", folder}),
+      remote(first->httpAddress() + "," + second->httpAddress(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
+  for (const std::string& tab : second->tabs())
+    second->command("Target.closeTarget", {{"targetId", tab}});
+  second->stop();
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
+  expectIcons(folder, 6);
 }
 
 // The only browser lost mid-run: no page is left without a word. Each link
@@ -432,4 +460,95 @@ TEST_F(RemoteBrowsers, AnEndpointThatFloodsEventsCannotHoldTheRun) {
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(countOf(r.err, " -> FAIL: "), 2) << r.err;
   EXPECT_NE(r.err.find(endpoint.address()), std::string::npos) << r.err;
+}
+
+// Against browserless, the browser service people run (a token, a number of
+// sessions at once, a time limit per session). Skipped where it could not be
+// installed.
+class BrowserService : public RemoteBrowsers {
+ protected:
+  void SetUp() override {
+    if (std::string why = Browserless::whyNotAvailable(); !why.empty()) GTEST_SKIP() << why;
+    RemoteBrowsers::SetUp();
+  }
+  std::unique_ptr<Browserless> service(const std::string& name,
+                                       const std::map<std::string, std::string>& settings) {
+    std::string folder = dir / name;
+    ::mkdir(folder.c_str(), 0700);
+    return std::make_unique<Browserless>(folder, settings);
+  }
+  // What the run shows of an address: the token masked.
+  static std::string shown(const Browserless& service) {
+    return "http://127.0.0.1:" + std::to_string(service.port()) + "?token=***";
+  }
+};
+
+// A service ends every session after TIMEOUT; a long run goes through many
+// of them. The page a session was loading when it was cut is loaded again
+// in the next, and the run goes on to the end: every icon is set.
+TEST_F(BrowserService, SessionsTheServiceEndsAfterTheirTimeDoNotEndTheRun) {
+  // Each page takes a second: 48 at 4 at a time take 12 s or more, so
+  // sessions of 5 s are cut twice at least, however fast the machine.
+  server.routes().Get("/second", [&](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(48, "/second");
+  auto farm = service("farm", {{"CONCURRENT", "2"}, {"TIMEOUT", "5000"}});
+  ProgramOptions o = remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "4"}});
+  o.timeoutSeconds = 280;
+  ProgramResult r = snapGlyph({"-v", "-f", folder}, o);
+  EXPECT_GE(countOf(r.out, "Web engine: the web browser quit ("), 2) << r.out;
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
+  EXPECT_EQ(countOf(r.out, " -> done: "), 48) << r.out << r.err;
+  expectIcons(folder, 48);
+}
+
+// The only service stopped mid-run (as its operator would): each page
+// without an icon fails, naming the address.
+TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(6, "/held");
+  auto farm = service("farm", {{"CONCURRENT", "2"}});
+  RunningProgram run(snapGlyphCommand({"-f", folder}),
+                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
+  farm->stop();
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 6) << r.err;
+  EXPECT_EQ(countOf(r.err, "could not be started again (" + shown(*farm)), 6) << r.err;
+  EXPECT_EQ(r.err.find(Browserless::TOKEN), std::string::npos) << r.err;
+}
+
+// Two services, one stopped mid-run: its pages are loaded in the other.
+TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(8, "/held");
+  auto first = service("first", {{"CONCURRENT", "2"}}),
+       second = service("second", {{"CONCURRENT", "2"}});
+  RunningProgram run(
+      snapGlyphCommand({"-v", "-f", folder}),
+      remote(first->address() + "," + second->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
+  second->stop();
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
+  EXPECT_EQ(countOf(r.out, " -> done: "), 8) << r.out << r.err;
+  expectIcons(folder, 8);
 }

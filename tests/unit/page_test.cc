@@ -238,7 +238,7 @@ TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
   t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
   t.startCapture();
 
-  t.page().browserLost();
+  t.page().browserLost(false);
   ASSERT_EQ(t.scheduler.queued.size(), 1u);  // asks for a slot again, at the front
   EXPECT_TRUE(t.view.isLoading());
   EXPECT_TRUE(t.delegate.heard.empty());
@@ -255,12 +255,38 @@ TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
   EXPECT_TRUE(t.capture.image);
 
   // A second loss is the end of it.
-  t.page().browserLost();
+  t.page().browserLost(false);
   EXPECT_TRUE(t.scheduler.queued.empty());
   // The page closes, then tells why.
   EXPECT_EQ(t.delegate.heard,
             (Heard{"finish", "closed",
                    "fail " + std::to_string(platform::chromium::WEB_ERROR_BROWSER_QUIT_TWICE)}));
+}
+
+// A browser that had loaded pages and ended (a service's session that ran
+// its time) is routine: the page tries again as often, and only losses of
+// browsers that loaded nothing use up its one more try.
+TEST(Page, RoutineLossesOfTheBrowserDoNotUseUpThePagesTry) {
+  PageUnderTest t;
+  t.view.setMainFrameURL("http://a.test/");
+  t.openIn(t.host, 1);
+  for (int i = 0; i < 3; ++i) {
+    t.page().browserLost(true);
+    ASSERT_EQ(t.scheduler.queued.size(), 1u) << i;
+    t.scheduler.queued.clear();
+  }
+  t.page().browserLost(false);
+  ASSERT_EQ(t.scheduler.queued.size(), 1u);
+  t.scheduler.queued.clear();
+  t.page().browserLost(true);
+  ASSERT_EQ(t.scheduler.queued.size(), 1u);
+  t.scheduler.queued.clear();
+  t.page().browserLost(false);
+  EXPECT_TRUE(t.scheduler.queued.empty());
+  EXPECT_EQ(
+      t.delegate.heard,
+      (Heard{"closed", "fail provisional " +
+                           std::to_string(platform::chromium::WEB_ERROR_BROWSER_QUIT_TWICE)}));
 }
 
 TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
@@ -301,18 +327,38 @@ TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
     EXPECT_EQ(t.delegate.heard.back(), "finish");
   }
   {
-    // Stopped with nothing shown and nothing replacing it: the browser
-    // refused where the page was sent (a redirect to view-source:).
+    // Stopped with nothing shown and nothing replacing it, the page still
+    // there: the browser refused where the page was sent (a redirect to
+    // view-source:).
     PageUnderTest t;
     t.view.setMainFrameURL("http://a.test/");
     t.openIn(t.host, 1);
     t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
     cases[1].replace(t.host);
     t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+    EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
+    EXPECT_EQ(t.host.answer("Target.getTargetInfo",
+                            {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}})["targetId"],
+              "T1");
     EXPECT_EQ(t.delegate.heard,
               (Heard{"fail provisional " + std::to_string(cancelled),
                      "fail provisional " +
                          std::to_string(platform::chromium::WEB_ERROR_UNSUPPORTED_URL)}));
+  }
+  {
+    // The same with the page gone by then (its browser is closing): no
+    // failure of its own; the browser's end tries it again.
+    PageUnderTest t;
+    t.view.setMainFrameURL("http://a.test/");
+    t.openIn(t.host, 1);
+    t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
+    cases[1].replace(t.host);
+    t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+    const platform::chromium::Json gone{{"code", -32602}, {"message", "No target with given id"}};
+    t.host.answer("Target.getTargetInfo", platform::chromium::Json::object(), &gone);
+    EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
+    t.page().browserLost(false);
+    EXPECT_EQ(t.scheduler.queued.size(), 1u);
   }
 
   // A failed document request of the main frame fails the page; one of

@@ -34,8 +34,10 @@ constexpr size_t PAGES_PER_BROWSER = 4;
 // another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
-// New browsers started in one run after the first ones, before the engine
-// gives up.
+// Browsers that may quit in one run, before the engine gives up. A browser
+// elsewhere that quits after loading pages does not count: a browser
+// service ends its sessions after a set time as a matter of course
+// (browserless: TIMEOUT, 30 s by default), and a long run goes through many.
 constexpr int MAX_RESTARTS = 16;
 
 // An interrupted run still closes its browsers and removes the profiles.
@@ -133,6 +135,7 @@ void BrowserPool::enqueue(EnginePage* page, bool again) {
 
 void BrowserPool::loadFinished(EnginePage* page) {
   if (Slot* slot = slotOf(page)) {
+    slot->loadedPages = true;
     size_t before = slot->loading.size();
     erase(slot->loading, page);
     if (slot->loading.size() != before) pump();
@@ -215,6 +218,7 @@ void BrowserPool::installSignalHandlers() {
 
 void BrowserPool::startBrowser(Slot& slot) {
   slot.state = State::Starting;
+  slot.loadedPages = false;
   installSignalHandlers();
   if (!colorSchemeAsked_) {
     colorSchemeAsked_ = true;
@@ -253,8 +257,16 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
     if (other.get() != &slot && !other->gaveUp) noneLeft = false;
   // When none starts, every address that was tried is named, the one that
   // failed last first.
+  // A browser elsewhere that ends after it has loaded pages is routine (a
+  // service's session that ran its time); one of the run's own does not end
+  // on its own, and its loss always counts.
+  bool routine = !atStart && slot.loadedPages && !slot.remoteAddress.empty();
+  bool overBudget = !routine && restarts_ >= MAX_RESTARTS;
   std::string reasons = reason;
-  if (noneStarts || noneLeft)
+  if (overBudget)
+    reasons = std::to_string(MAX_RESTARTS) +
+              " browsers quit before they had loaded a page; the last: " + reason;
+  else if (noneStarts || noneLeft)
     for (auto& other : slots_)
       if (other.get() != &slot && !other->whyNot.empty()) reasons += "; " + other->whyNot;
   if (failureReporter_) failureReporter_(noneStarts, reasons, slot.browser->logTail());
@@ -266,7 +278,7 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
   slot.browser.reset();
   slot.state = State::Stopped;
-  if (noneStarts || noneLeft || restarts_ >= MAX_RESTARTS) {
+  if (noneStarts || noneLeft || overBudget) {
     failed_ = true;
     failure_ = loadError(
         WEB_ERROR_BROWSER_UNAVAILABLE,
@@ -275,19 +287,18 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
         "");
   } else if (!atStart) {
     note("the web browser quit (" + reason + "); starting a new one");
-    ++restarts_;
+    if (!routine) ++restarts_;
   } else {
     slot.gaveUp = true;  // one that cannot start while others run is not tried again
     slot.whyNot = reason;
     note("a further web browser cannot start (" + reason + ")");
   }
+  for (EnginePage* page : lost) page->browserLost(routine);
   if (failed_) {
-    for (EnginePage* page : lost) page->browserLost();
     failQueuedPages();
     return;
   }
   // Pages that try again only queue up meanwhile; then the pool refills.
-  for (EnginePage* page : lost) page->browserLost();
   pump();
 }
 

@@ -81,7 +81,8 @@ class BrowserPool : public PageScheduler {
     std::vector<EnginePage*> open;      // pages open in the browser
     std::vector<EnginePage*> loading;   // the open pages still loading
     std::vector<EnginePage*> iconOnly;  // the open pages kept only for a late site icon
-    bool gaveUp = false;                // could not start while others ran
+    bool loadedPages = false;           // its browser has loaded a page since it started
+    bool gaveUp = false;                // could not start again while others ran
     std::string whyNot;                 // why it could not start, when it gave up
     std::string remoteAddress;          // of a browser elsewhere; "" for one of the run's own
   };

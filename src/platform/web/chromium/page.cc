@@ -169,15 +169,15 @@ void WebView::Page::engineFailed(const base::ErrorValue& error) {
   failForGood(own);
 }
 
-void WebView::Page::browserLost() {
+void WebView::Page::browserLost(bool routine) {
   browser_ = nullptr;  // already gone, and its contexts with it
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
-  if (retried_) {
+  if (retried_ && !routine) {
     failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
                             "The web browser quit twice while this page was open."));
     return;
   }
-  retried_ = true;
+  retried_ = retried_ || !routine;
   // What the old browser still had to say is void; the captures wait for
   // the next one.
   attempt_.reset();

@@ -45,7 +45,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // chromium::EnginePage
   void open(chromium::SessionHost& browser) override;
   void engineFailed(const base::ErrorValue& error) override;
-  void browserLost() override;
+  void browserLost(bool routine) override;
   void engineShutDown() override;
   bool scriptsEnabled() const override {
     return !preferences_ || preferences_->javaScriptEnabled();
@@ -79,6 +79,9 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void onPageEvent(const std::string& method, const chromium::Json& params,
                    const std::string& sessionId);
   void onFrameChange(chromium::FrameTracker::Change change, const std::string& frameId);
+  // The load stopped with nothing shown: fails it as refused once the
+  // browser says the page is still there.
+  void failStoppedLoadIfPageStays();
   void onNetworkEvent(const std::string& method, const chromium::Json& params,
                       const std::string& sessionId);
   void onTargetEvent(const std::string& method, const chromium::Json& params);

@@ -53,13 +53,7 @@ void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string
       break;
     case FrameTracker::Change::AllStopped:
       if (!attempt_->frames.mainCommitted() && !attempt_->load.hasFailed()) {
-        // The browser stopped the load with nothing shown (a load another
-        // one replaced is followed by that one): it refused where the page
-        // was sent, such as a redirect to view-source:.
-        failMainFrame(errorForURL(chromium::WEB_ERROR_UNSUPPORTED_URL,
-                                  "unsupported URL: the browser stopped the page's load before it "
-                                  "showed anything (a redirect to an address pages may not load)"),
-                      true);
+        failStoppedLoadIfPageStays();
         return;
       }
       checkSettled();
@@ -77,6 +71,28 @@ void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string
     case FrameTracker::Change::None:
       break;
   }
+}
+
+void WebView::Page::failStoppedLoadIfPageStays() {
+  // The browser stopped the load with nothing shown (a load another one
+  // replaced is followed by that one). Either it refused where the page was
+  // sent, such as a redirect to view-source:, or it is closing: a browser
+  // that shuts down (a service its operator stops) stops every load first,
+  // then closes the pages and the connection. The answer about the page's
+  // target comes after what the browser has already done: a page that is
+  // gone by then is left to the connection's end, which tries it again in
+  // another browser as for any browser lost (or to its deadline).
+  browser_->send("Target.getTargetInfo", {{"targetId", attempt_->targetId}}, "",
+                 attempt_->life.guard([this](const Json& result, const Json* error) {
+                   if (error || !result.contains("targetInfo") || phase_ != Phase::Open ||
+                       attempt_->frames.mainCommitted() || attempt_->load.hasFailed())
+                     return;
+                   failMainFrame(
+                       errorForURL(chromium::WEB_ERROR_UNSUPPORTED_URL,
+                                   "unsupported URL: the browser stopped the page's load before it "
+                                   "showed anything (a redirect to an address pages may not load)"),
+                       true);
+                 }));
 }
 
 void WebView::Page::onNetworkEvent(const std::string& method, const Json& params,

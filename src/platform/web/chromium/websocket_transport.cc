@@ -27,7 +27,10 @@ void WebSocketTransport::start(Handlers handlers) {
 }
 
 void WebSocketTransport::send(std::string message) {
-  if (closed_) return;
+  // One that is closing (its peer cut it, and the closed signal is still on
+  // its way) takes nothing more; the commands are answered when it closes.
+  if (closed_ || soup_websocket_connection_get_state(connection_) != SOUP_WEBSOCKET_STATE_OPEN)
+    return;
   soup_websocket_connection_send_text(connection_, message.c_str());
 }
 
