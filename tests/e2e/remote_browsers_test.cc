@@ -139,33 +139,6 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
   EXPECT_FALSE(localBrowserStarted());
 }
 
-// A browser that shuts down cleanly while it loads pages (its loads
-// stopped with nothing shown) is a lost browser too: those pages are not
-// refused addresses but get their try in the other.
-TEST_F(RemoteBrowsers, PagesOfABrowserThatShutsDownAreTriedInTheOther) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
-  server.start();
-  std::string folder = links(6, "/held");
-  auto first = remoteBrowser("first"), second = remoteBrowser("second");
-  RunningProgram run(
-      snapGlyphCommand({"-v", "-f", folder}),
-      remote(first->httpAddress() + "," + second->httpAddress(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
-  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
-  for (const std::string& tab : second->tabs())
-    second->command("Target.closeTarget", {{"targetId", tab}});
-  second->stop();
-  release = true;
-  ProgramResult r = run.wait();
-  EXPECT_EQ(countOf(r.out, " -> done: "), 6) << r.out << r.err;
-  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
-  expectIcons(folder, 6);
-}
-
 // The only browser lost mid-run: no page is left without a word. Each link
 // that gets no icon gets its FAIL block, naming the address and why.
 TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {

@@ -127,10 +127,3 @@ void RemoteBrowser::kill() {
   program_->wait();
   program_.reset();
 }
-
-void RemoteBrowser::stop() {
-  if (!program_) return;
-  ::kill(program_->pid(), SIGTERM);
-  program_->wait();
-  program_.reset();
-}

@@ -39,9 +39,6 @@ class RemoteBrowser {
   // Kills the browser and all its processes at once (as a machine that is
   // switched off), and waits until they have gone.
   void kill();
-  // Asks the browser to end (SIGTERM to its main process, as a service that
-  // shuts down does) and waits until it has.
-  void stop();
 
  private:
   std::unique_ptr<RunningProgram> program_;
