@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "support/iconify_fixture.h"
+#include "support/remote_browser.h"
 
 namespace {
 
@@ -95,6 +96,21 @@ TEST_F(PageView, TheBrowserIsOneWithAWindowInTheUsersLanguageAndColourScheme) {
   EXPECT_NE(second.report.find("dark=true\n"), std::string::npos) << second.report;
   ASSERT_TRUE(dark);
   EXPECT_TRUE(colourNear(dark->pixelAt(200, 200), ICON_BLUE));
+}
+
+// A browser elsewhere, started without the run's flags, shows its pages
+// the same reader: not headless, not automated.
+TEST_F(PageView, ABrowserElsewhereShowsThePageTheSameReader) {
+  serveReporter();
+  server.start();
+  std::string folder = dir / "remote";
+  ::mkdir(folder.c_str(), 0700);
+  RemoteBrowser remote(folder);
+  ASSERT_TRUE(runWith({{"SNAPGLYPH_BROWSER_URL", remote.httpAddress()}, {"LANG", "C.UTF-8"}}));
+  Heard seen = heard();
+  EXPECT_EQ(seen.userAgent.find("Headless"), std::string::npos) << seen.userAgent;
+  EXPECT_NE(seen.report.find("agent=" + seen.userAgent + "\n"), std::string::npos) << seen.report;
+  EXPECT_NE(seen.report.find("webdriver=false\n"), std::string::npos) << seen.report;
 }
 
 // Without a setting of its own, the colour scheme is the desktop's (GNOME's,

@@ -64,6 +64,7 @@ class Browser : public SessionHost {
   void cancelAuth(const std::string& requestId, const std::string& sessionId = "") override;
   const std::string& userAgent() const override { return userAgent_; }
   bool interceptsInSessions() const override { return remote(); }
+  bool showsAutomation() const override { return remote(); }
   bool remote() const { return !options_.remoteAddress.empty(); }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it

@@ -141,6 +141,13 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
         {{"userAgent", browser_->userAgent()}, {"acceptLanguage", reader.acceptLanguage}},
         sessionId);
   browser_->send("Emulation.setLocaleOverride", {{"locale", reader.locale}}, sessionId);
+  // As a browser a person uses says it, before any script of the page runs.
+  if (browser_->showsAutomation())
+    browser_->send("Page.addScriptToEvaluateOnNewDocument",
+                   {{"source",
+                     "Object.defineProperty(Navigator.prototype, 'webdriver', "
+                     "{get: () => false, configurable: true, enumerable: true});"}},
+                   sessionId);
   browser_->send(
       "Emulation.setEmulatedMedia",
       {{"features", Json::array({{{"name", "prefers-color-scheme"},

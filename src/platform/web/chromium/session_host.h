@@ -37,6 +37,10 @@ class SessionHost : public CommandChannel {
   // (Fetch.enable), rather than the browser for all of them: a browser that
   // runs elsewhere serves others too.
   virtual bool interceptsInSessions() const { return false; }
+  // Whether its pages would see navigator.webdriver true: a browser that runs
+  // elsewhere was started without the flag the run's own get, so each page
+  // session says false itself.
+  virtual bool showsAutomation() const { return false; }
 };
 
 }  // namespace platform::chromium
