@@ -22,6 +22,7 @@ constexpr size_t MOST_BROWSERS = 8;
 constexpr size_t MOST_PAGES = 1024;
 constexpr size_t MOST_OPEN_PAGES = 8192;
 constexpr unsigned MOST_BACKGROUND_THREADS = 16;
+constexpr double MOST_QUEUE_SECONDS = 3600;
 
 std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \t\r\n");
@@ -97,6 +98,14 @@ void readEngineSettings(const Reader& reader, const Machine& machine,
       reader.notTaken("SNAPGLYPH_PAGE_TIMEOUT", timeout, "is not a number of seconds above 0",
                       "60 is used");
   }
+  if (const char* queue = reader.value("SNAPGLYPH_BROWSER_QUEUE_SECONDS")) {
+    auto seconds = base::positiveNumberFromText(queue);
+    if (seconds && *seconds <= MOST_QUEUE_SECONDS)
+      engine.browserQueueSeconds = *seconds;
+    else
+      reader.notTaken("SNAPGLYPH_BROWSER_QUEUE_SECONDS", queue,
+                      "is not a number of seconds above 0 and at most 3600", "120 is used");
+  }
   engine.allowFileURLs = reader
                              .word("SNAPGLYPH_ALLOW_FILE_URLS", {"1", "0"}, "is neither 1 nor 0",
                                    "file: pages stay refused")
@@ -131,6 +140,8 @@ const std::vector<SettingInfo>& iconifyingSettings() {
       {"SNAPGLYPH_CONSENT_DIALOGS", "`keep`: consent dialogs are not hidden before the capture"},
       {"SNAPGLYPH_COLOR_SCHEME", "`light` or `dark`: the colour scheme pages see"},
       {"SNAPGLYPH_BROWSER_URL", "DevTools addresses of browsers elsewhere"},
+      {"SNAPGLYPH_BROWSER_QUEUE_SECONDS",
+       "how long a browser elsewhere may keep a run in its queue"},
       {"SSL_CERT_FILE", "further trusted certificates for browsers elsewhere"},
   };
   return settings;

@@ -172,7 +172,8 @@ TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {
 
 // An endpoint that cannot be had ends the run with every page failed and
 // the address named: one that refuses, one that is always full (429, asked
-// again after 1, 2 and 4 s), one whose upgrade never answers (10 s).
+// again after 1, 2 and 4 s), one whose upgrade never answers (within the
+// queue bound, SNAPGLYPH_BROWSER_QUEUE_SECONDS).
 TEST_F(RemoteBrowsers, AnAddressThatCannotBeHadFailsEveryPageNamingIt) {
   serve("/green", solidPage("rgb(0,160,0)"));
   // A farm that is always full.
@@ -194,12 +195,14 @@ TEST_F(RemoteBrowsers, AnAddressThatCannotBeHadFailsEveryPageNamingIt) {
   } cases[] = {
       {"http://127.0.0.1:" + std::to_string(refusingPort()), "its /json/version cannot be read"},
       {"http://127.0.0.1:" + std::to_string(full.port()), "it is busy (HTTP 429, 4 times)"},
+      // The upgrade may wait in a service's queue: its bound is a setting.
       {"ws://127.0.0.1:" + std::to_string(server.port()) + "/silent/devtools/browser/x",
-       "its WebSocket did not answer within 10 seconds"},
+       "its WebSocket did not answer within 3 seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    ProgramResult r = snapGlyph({folder}, remote(c.address));
+    ProgramResult r =
+        snapGlyph({folder}, remote(c.address, {{"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "3"}}));
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_NE(r.err.find("Error: cannot start the web browser (" + c.address + ": " + c.reason),
@@ -524,4 +527,35 @@ TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
   EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
   EXPECT_EQ(countOf(r.out, " -> done: "), 8) << r.out << r.err;
   expectIcons(folder, 8);
+}
+
+// A service whose one session is taken keeps the next run's connection in
+// its queue; once the first run's session ends, the queued one is answered
+// and its pages load, however long it waited (here more than the 10 s the
+// name and /json/version are given).
+TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(120));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  serve("/green", solidPage("rgb(0,160,0)"));
+  server.start();
+  std::string held = dir / "held", waiting = dir / "links";
+  ::mkdir(held.c_str(), 0755);
+  writeWebloc(held + "/0.webloc", server.url("/held"));
+  std::string folder = links(2, "/green");
+  auto farm = service("farm", {{"CONCURRENT", "1"}, {"QUEUED", "4"}});
+  RunningProgram first(snapGlyphCommand({"-f", held}), remote(farm->address()));
+  ASSERT_TRUE(eventually([&] { return asked >= 1; }, std::chrono::seconds(60)));
+  RunningProgram second(snapGlyphCommand({"-v", "-f", folder}), remote(farm->address()));
+  // The second run has waited in the queue past the old bound.
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  release = true;
+  ProgramResult firstRun = first.wait(), secondRun = second.wait();
+  EXPECT_EQ(firstRun.exitStatus, 0) << firstRun.err;
+  EXPECT_EQ(countOf(secondRun.err, " -> FAIL: "), 0) << secondRun.err;
+  EXPECT_EQ(countOf(secondRun.out, " -> done: "), 2) << secondRun.out << secondRun.err;
+  expectIcons(folder, 2);
 }

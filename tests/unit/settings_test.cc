@@ -66,6 +66,9 @@ TEST(Settings, ValuesNotTakenAreToldWithWhatIsUsedInstead) {
       {"SNAPGLYPH_ALLOW_FILE_URLS", "yes",
        "snapGlyph: SNAPGLYPH_ALLOW_FILE_URLS=yes is neither 1 nor 0; file: pages stay refused "
        "instead"},
+      {"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "3601",
+       "snapGlyph: SNAPGLYPH_BROWSER_QUEUE_SECONDS=3601 is not a number of seconds above 0 and at "
+       "most 3600; 120 is used instead"},
       {"SNAPGLYPH_CONSENT_DIALOGS", "show",
        "snapGlyph: SNAPGLYPH_CONSENT_DIALOGS=show is neither keep nor hide; consent dialogs are "
        "hidden instead"},
@@ -102,6 +105,7 @@ TEST(Settings, ValuesTaken) {
                         {"SNAPGLYPH_ALLOW_FILE_URLS", "1"},
                         {"SNAPGLYPH_CONSENT_DIALOGS", "keep"},
                         {"SNAPGLYPH_BROWSER_URL", " http://a:1 ,, ws://b:2/x "},
+                        {"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "600"},
                         {"CHROME_PATH", ""},
                         {"SNAPGLYPH_WATCHED_RUN", "1"}});
   EXPECT_TRUE(read.warnings.empty());
@@ -113,6 +117,7 @@ TEST(Settings, ValuesTaken) {
   EXPECT_TRUE(engine.allowFileURLs);
   EXPECT_FALSE(engine.hideConsentDialogs);
   EXPECT_EQ(engine.remoteAddresses, (std::vector<std::string>{"http://a:1", "ws://b:2/x"}));
+  EXPECT_EQ(engine.browserQueueSeconds, 600);
   EXPECT_EQ(engine.chromePath, "");  // empty: looked for on PATH
   EXPECT_EQ(engine.languages, std::vector<std::string>{"de-DE"});
   EXPECT_TRUE(read.settings.watchedRun);

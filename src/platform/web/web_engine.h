@@ -39,6 +39,9 @@ struct WebEngineSettings {
   // (split as a shell would), and a file of further trusted certificates
   // for browsers elsewhere ("" for none).
   std::string chromePath, browserFlags, extraCertificates;
+  // How long a browser elsewhere may keep its WebSocket's upgrade waiting
+  // (a service's queue) before the address counts as not answering.
+  double browserQueueSeconds = 120;
   // The user's languages, best first (Accept-Language, navigator.languages).
   std::vector<std::string> languages{"en-US"};
   // The colour scheme pages see; absent: the desktop's, asked when the

@@ -52,7 +52,8 @@ void Browser::start(bool scriptsEnabled) {
             return;
           }
           connected(std::move(transport));
-        }));
+        }),
+        options_.queueSeconds);
     connector_->start();
     return;
   }

@@ -28,7 +28,8 @@ struct BrowserOptions {
   std::string binary;             // the configured binary; "" to look on PATH
   std::string extraFlags;         // further flags of the user's, split as a shell would
   std::string extraCertificates;  // further trusted certificates for a browser elsewhere
-  bool allowFileURLs = false;     // whether requests for file: URLs go on
+  double queueSeconds = DEFAULT_QUEUE_SECONDS;  // how long its WebSocket may keep us waiting
+  bool allowFileURLs = false;                   // whether requests for file: URLs go on
 };
 
 class Browser : public SessionHost {

@@ -79,7 +79,11 @@ PoolBounds poolBoundsFor(const WebEngineSettings& settings) {
 }
 
 BrowserPool::BrowserPool(const WebEngineSettings& settings)
-    : browserOptions_{"", settings.chromePath, settings.browserFlags, settings.extraCertificates,
+    : browserOptions_{"",
+                      settings.chromePath,
+                      settings.browserFlags,
+                      settings.extraCertificates,
+                      settings.browserQueueSeconds,
                       settings.allowFileURLs},
       darkColorScheme_(settings.darkColorScheme),
       policy_{settings.allowFileURLs, settings.hideConsentDialogs} {

@@ -66,11 +66,13 @@ struct EndpointConnector::DiscoveryRead {
   std::string body;
 };
 
-EndpointConnector::EndpointConnector(std::string address, std::string extraCertificates, Done done)
+EndpointConnector::EndpointConnector(std::string address, std::string extraCertificates, Done done,
+                                     double queueSeconds)
     : address_(std::move(address)),
       shown_(urlWithPasswordMasked(address_)),
       extraCertificates_(std::move(extraCertificates)),
-      done_(std::move(done)) {}
+      done_(std::move(done)),
+      queueSeconds_(queueSeconds) {}
 
 EndpointConnector::~EndpointConnector() {
   life_.renew();
@@ -115,9 +117,9 @@ SoupMessage* EndpointConnector::newMessage(const std::string& url) {
   return message;
 }
 
-void EndpointConnector::armTimer(const std::string& step) {
-  timer_ = Timer(CONNECT_SECONDS, life_.guard([this, step] {
-    finish(nullptr, step + " did not answer within " + base::secondsText(CONNECT_SECONDS));
+void EndpointConnector::armTimer(const std::string& step, double seconds) {
+  timer_ = Timer(seconds, life_.guard([this, step, seconds] {
+    finish(nullptr, step + " did not answer within " + base::secondsText(seconds));
   }));
 }
 
@@ -271,7 +273,7 @@ void EndpointConnector::connect(const std::string& wsAddress) {
     finish(nullptr, "not a WebSocket address: " + urlWithPasswordMasked(wsAddress));
     return;
   }
-  armTimer("its WebSocket");
+  armTimer("its WebSocket", queueSeconds_);
   auto* call = new Call{this, life_.watch(), message};
   // No origin: Chromium refuses a WebSocket from a foreign one.
   soup_session_websocket_connect_async(

@@ -28,6 +28,10 @@ typedef struct _GCancellable GCancellable;
 namespace platform::chromium {
 
 inline constexpr double CONNECT_SECONDS = 10;
+// How long the WebSocket's upgrade may wait by default: a browser service
+// that is full keeps a connection in its queue (browserless: QUEUED) until
+// one of its sessions ends (TIMEOUT, 30 s by default), then answers it.
+inline constexpr double DEFAULT_QUEUE_SECONDS = 120;
 inline constexpr int MOST_BUSY_RETRIES = 3;
 
 class EndpointConnector {
@@ -35,8 +39,11 @@ class EndpointConnector {
   // The transport, or none and why (naming the address, its secrets masked).
   using Done = std::function<void(std::unique_ptr<MessageTransport> transport, std::string why)>;
 
-  // extraCertificates: a file of further trusted certificates ("" for none).
-  EndpointConnector(std::string address, std::string extraCertificates, Done done);
+  // extraCertificates: a file of further trusted certificates ("" for none);
+  // queueSeconds: how long the WebSocket's upgrade may take (the name and
+  // /json/version have CONNECT_SECONDS each).
+  EndpointConnector(std::string address, std::string extraCertificates, Done done,
+                    double queueSeconds = DEFAULT_QUEUE_SECONDS);
   EndpointConnector(const EndpointConnector&) = delete;
   EndpointConnector& operator=(const EndpointConnector&) = delete;
   ~EndpointConnector();  // stops what is under way; done is not told
@@ -55,7 +62,7 @@ class EndpointConnector {
   void connect(const std::string& wsAddress);
   void busy(int status);
   void finish(std::unique_ptr<MessageTransport> transport, std::string why);
-  void armTimer(const std::string& step);
+  void armTimer(const std::string& step, double seconds = CONNECT_SECONDS);
   SoupMessage* newMessage(const std::string& url);
 
   std::string address_, shown_, extraCertificates_;
@@ -66,6 +73,7 @@ class EndpointConnector {
   SoupSession* session_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   Timer timer_;
+  double queueSeconds_;
   int busyRetries_ = 0;
   bool finished_ = false;
   Lifeline life_;
