@@ -23,6 +23,7 @@ constexpr size_t MOST_PAGES = 1024;
 constexpr size_t MOST_OPEN_PAGES = 8192;
 constexpr unsigned MOST_BACKGROUND_THREADS = 16;
 constexpr double MOST_QUEUE_SECONDS = 3600;
+constexpr size_t MOST_SESSIONS = 64;
 
 std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \t\r\n");
@@ -88,6 +89,8 @@ void readEngineSettings(const Reader& reader, const Machine& machine,
       reader.count("SNAPGLYPH_BROWSERS", MOST_BROWSERS, std::to_string(poolSize) + " is used")
           .value_or(poolSize);
   engine.remoteAddresses = addressList(reader.value("SNAPGLYPH_BROWSER_URL"));
+  engine.sessionsPerAddress = reader.count("SNAPGLYPH_BROWSER_SESSIONS", MOST_SESSIONS,
+                                           "as many as a browser service takes are opened");
   engine.maxPages = reader.count("SNAPGLYPH_MAX_PAGES", MOST_PAGES, "the default is used");
   engine.maxOpenPages =
       reader.count("SNAPGLYPH_MAX_OPEN_PAGES", MOST_OPEN_PAGES, "the default is used");
@@ -140,6 +143,7 @@ const std::vector<SettingInfo>& iconifyingSettings() {
       {"SNAPGLYPH_CONSENT_DIALOGS", "`keep`: consent dialogs are not hidden before the capture"},
       {"SNAPGLYPH_COLOR_SCHEME", "`light` or `dark`: the colour scheme pages see"},
       {"SNAPGLYPH_BROWSER_URL", "DevTools addresses of browsers elsewhere"},
+      {"SNAPGLYPH_BROWSER_SESSIONS", "sessions a run opens at each browser elsewhere"},
       {"SNAPGLYPH_BROWSER_QUEUE_SECONDS",
        "how long a browser elsewhere may keep a run in its queue"},
       {"SSL_CERT_FILE", "further trusted certificates for browsers elsewhere"},

@@ -139,6 +139,28 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
   EXPECT_FALSE(localBrowserStarted());
 }
 
+// SNAPGLYPH_BROWSER_SESSIONS opens that many sessions at each address,
+// each with its share of pages: two of two pages before four are asked for.
+TEST_F(RemoteBrowsers, TheSessionsSettingOpensThatManyAtAnAddress) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(60));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(6, "/held");
+  auto browser = remoteBrowser("remote");
+  RunningProgram run(snapGlyphCommand({"-f", folder}),
+                     remote(browser->httpAddress(),
+                            {{"SNAPGLYPH_MAX_PAGES", "2"}, {"SNAPGLYPH_BROWSER_SESSIONS", "2"}}));
+  EXPECT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60))) << asked;
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(r.err, "");
+  expectIcons(folder, 6);
+}
+
 // The only browser lost mid-run: no page is left without a word. Each link
 // that gets no icon gets its FAIL block, naming the address and why.
 TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {
@@ -558,4 +580,32 @@ TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
   EXPECT_EQ(countOf(secondRun.err, " -> FAIL: "), 0) << secondRun.err;
   EXPECT_EQ(countOf(secondRun.out, " -> done: "), 2) << secondRun.out << secondRun.err;
   expectIcons(folder, 2);
+}
+
+// A service gives each session a browser of its own: while pages wait, a
+// run opens more sessions there until the service refuses one (429 past
+// CONCURRENT with no queue), each with its share of pages. Three sessions
+// of two pages are needed before six pages are asked for at once.
+TEST_F(BrowserService, ARunOpensAsManySessionsAsTheServiceTakes) {
+  std::atomic<int> asked{0};
+  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    eventually([&] { return release.load(); }, std::chrono::seconds(120));
+    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+  });
+  server.start();
+  std::string folder = links(12, "/held");
+  auto farm = service("farm", {{"CONCURRENT", "3"}, {"QUEUED", "0"}});
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
+                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  EXPECT_TRUE(eventually([&] { return asked >= 6; }, std::chrono::seconds(60))) << asked;
+  release = true;
+  ProgramResult r = run.wait();
+  EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;
+  EXPECT_EQ(countOf(r.out, " -> done: "), 12) << r.out << r.err;
+  EXPECT_NE(r.out.find("Web engine: the browser service takes no further session (" + shown(*farm) +
+                       ": it is busy (HTTP 429))"),
+            std::string::npos)
+      << r.out;
+  expectIcons(folder, 12);
 }

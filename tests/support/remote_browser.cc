@@ -82,7 +82,7 @@ Json RemoteBrowser::command(const std::string& method, const Json& params) const
   bool done = false;
   std::unique_ptr<MessageTransport> transport;
   EndpointConnector connector(
-      webSocketAddress(), "", [&](std::unique_ptr<MessageTransport> t, std::string why) {
+      webSocketAddress(), {}, [&](std::unique_ptr<MessageTransport> t, std::string why) {
         if (!t) {
           ADD_FAILURE() << "no connection to the browser: " << why;
           done = true;

@@ -66,6 +66,9 @@ TEST(Settings, ValuesNotTakenAreToldWithWhatIsUsedInstead) {
       {"SNAPGLYPH_ALLOW_FILE_URLS", "yes",
        "snapGlyph: SNAPGLYPH_ALLOW_FILE_URLS=yes is neither 1 nor 0; file: pages stay refused "
        "instead"},
+      {"SNAPGLYPH_BROWSER_SESSIONS", "0",
+       "snapGlyph: SNAPGLYPH_BROWSER_SESSIONS=0 is not a whole number from 1 to 64; as many as a "
+       "browser service takes are opened instead"},
       {"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "3601",
        "snapGlyph: SNAPGLYPH_BROWSER_QUEUE_SECONDS=3601 is not a number of seconds above 0 and at "
        "most 3600; 120 is used instead"},
@@ -106,6 +109,7 @@ TEST(Settings, ValuesTaken) {
                         {"SNAPGLYPH_CONSENT_DIALOGS", "keep"},
                         {"SNAPGLYPH_BROWSER_URL", " http://a:1 ,, ws://b:2/x "},
                         {"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "600"},
+                        {"SNAPGLYPH_BROWSER_SESSIONS", "3"},
                         {"CHROME_PATH", ""},
                         {"SNAPGLYPH_WATCHED_RUN", "1"}});
   EXPECT_TRUE(read.warnings.empty());
@@ -118,6 +122,7 @@ TEST(Settings, ValuesTaken) {
   EXPECT_FALSE(engine.hideConsentDialogs);
   EXPECT_EQ(engine.remoteAddresses, (std::vector<std::string>{"http://a:1", "ws://b:2/x"}));
   EXPECT_EQ(engine.browserQueueSeconds, 600);
+  EXPECT_EQ(engine.sessionsPerAddress, 3u);
   EXPECT_EQ(engine.chromePath, "");  // empty: looked for on PATH
   EXPECT_EQ(engine.languages, std::vector<std::string>{"de-DE"});
   EXPECT_TRUE(read.settings.watchedRun);
@@ -133,6 +138,7 @@ TEST(Settings, PoolBoundsMeanWhatTheSettingsSay) {
     std::optional<size_t> maxPages, maxOpenPages;
     size_t remotes;
     PoolBounds bounds;  // browsers, per browser loading / open, pool loading / open
+    std::optional<size_t> sessions = {};
   } cases[] = {
       {3, {}, {}, 0, {3, 4, 12, 12, 36}},  // the defaults with three browsers
       {1, {}, {}, 0, {1, 8, 36, 8, 36}},   // and with one
@@ -142,12 +148,14 @@ TEST(Settings, PoolBoundsMeanWhatTheSettingsSay) {
       {3, 12, 6, 0, {3, 2, 2, 6, 6}},      // fewer open than loading: as few loading
       {1, {}, {}, 2, {2, 8, 36, 16, 72}},  // two addresses: each its own bounds
       {1, 2, 4, 3, {3, 2, 4, 6, 12}},
+      {1, 2, 4, 2, {6, 2, 4, 12, 24}, 3},  // three sessions at each: six browsers
   };
   for (const Case& c : cases) {
     platform::WebEngineSettings settings;
     settings.browsers = c.browsers;
     settings.maxPages = c.maxPages;
     settings.maxOpenPages = c.maxOpenPages;
+    settings.sessionsPerAddress = c.sessions;
     for (size_t i = 0; i < c.remotes; ++i)
       settings.remoteAddresses.push_back("http://h" + std::to_string(i) + ":9222");
     PoolBounds got = platform::chromium::poolBoundsFor(settings);

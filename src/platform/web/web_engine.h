@@ -25,6 +25,9 @@ struct WebEngineSettings {
   size_t browsers = 1;
   // DevTools addresses of browsers elsewhere (remote_endpoint.h).
   std::vector<std::string> remoteAddresses;
+  // Sessions opened at each of them. Absent: one, and at a browser service
+  // (a browser for each session) more while pages wait, until it refuses one.
+  std::optional<size_t> sessionsPerAddress;
   // Pages loading at once, and pages open at once (loading, or waiting for
   // their delay or capture): over the run's own browsers, or per address
   // of a browser elsewhere. Absent: the engine's defaults.

@@ -44,16 +44,16 @@ void Browser::start(bool scriptsEnabled) {
   if (remote()) {
     // Bounded on its own, step by step.
     connector_ = std::make_unique<EndpointConnector>(
-        options_.remoteAddress, options_.extraCertificates,
+        options_.remoteAddress, options_.endpoint,
         life_.guard([this](std::unique_ptr<MessageTransport> transport, const std::string& why) {
           if (state_ != State::Starting) return;
           if (!transport) {
             fail(why);
             return;
           }
+          sessionIsABrowser_ = connector_->webSocketPath().rfind("/devtools/browser/", 0) != 0;
           connected(std::move(transport));
-        }),
-        options_.queueSeconds);
+        }));
     connector_->start();
     return;
   }

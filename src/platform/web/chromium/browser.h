@@ -24,12 +24,11 @@ inline constexpr double BROWSER_START_SECONDS = 20;
 
 // What a browser is started with, from the run's settings.
 struct BrowserOptions {
-  std::string remoteAddress;      // a browser elsewhere; "" for one of the run's own
-  std::string binary;             // the configured binary; "" to look on PATH
-  std::string extraFlags;         // further flags of the user's, split as a shell would
-  std::string extraCertificates;  // further trusted certificates for a browser elsewhere
-  double queueSeconds = DEFAULT_QUEUE_SECONDS;  // how long its WebSocket may keep us waiting
-  bool allowFileURLs = false;                   // whether requests for file: URLs go on
+  std::string remoteAddress;   // a browser elsewhere; "" for one of the run's own
+  std::string binary;          // the configured binary; "" to look on PATH
+  std::string extraFlags;      // further flags of the user's, split as a shell would
+  EndpointOptions endpoint;    // how a browser elsewhere is reached
+  bool allowFileURLs = false;  // whether requests for file: URLs go on
 };
 
 class Browser : public SessionHost {
@@ -67,6 +66,10 @@ class Browser : public SessionHost {
   bool interceptsInSessions() const override { return remote(); }
   bool showsAutomation() const override { return remote(); }
   bool remote() const { return !options_.remoteAddress.empty(); }
+  // Whether each connection to its address is a browser of its own (a
+  // browser service: its WebSocket is not a browser's own
+  // /devtools/browser/<id>), so more sessions there are more browsers.
+  bool sessionIsABrowser() const { return sessionIsABrowser_; }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
   // and removes its profile; of a remote browser only the connection is
@@ -91,6 +94,7 @@ class Browser : public SessionHost {
   State state_ = State::Stopped;
   BrowserOptions options_;
   std::unique_ptr<EndpointConnector> connector_;
+  bool sessionIsABrowser_ = false;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;

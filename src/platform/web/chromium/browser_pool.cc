@@ -40,6 +40,10 @@ constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
 // (browserless: TIMEOUT, 30 s by default), and a long run goes through many.
 constexpr int MAX_RESTARTS = 16;
 
+// Sessions a run opens at one browser service when it may open as many as
+// the service takes.
+constexpr size_t MOST_SESSIONS_PER_ADDRESS = 16;
+
 // An interrupted run still closes its browsers and removes the profiles.
 gboolean onTerminatingSignal(gpointer data) {
   auto* target = static_cast<BrowserPool::SignalTarget*>(data);
@@ -68,8 +72,8 @@ PoolBounds poolBoundsFor(const WebEngineSettings& settings) {
   pages = std::max<size_t>(1, std::min(pages, open));
   open = std::max(open, pages);
   PoolBounds bounds;
-  bounds.browsers =
-      remote.empty() ? std::max<size_t>(1, std::min(settings.browsers, pages)) : remote.size();
+  bounds.browsers = remote.empty() ? std::max<size_t>(1, std::min(settings.browsers, pages))
+                                   : remote.size() * settings.sessionsPerAddress.value_or(1);
   size_t share = remote.empty() ? bounds.browsers : 1;
   bounds.pagesPerBrowser = (pages + share - 1) / share;
   bounds.openPagesPerBrowser = std::max(bounds.pagesPerBrowser, (open + share - 1) / share);
@@ -82,8 +86,7 @@ BrowserPool::BrowserPool(const WebEngineSettings& settings)
     : browserOptions_{"",
                       settings.chromePath,
                       settings.browserFlags,
-                      settings.extraCertificates,
-                      settings.browserQueueSeconds,
+                      {settings.extraCertificates, settings.browserQueueSeconds},
                       settings.allowFileURLs},
       darkColorScheme_(settings.darkColorScheme),
       policy_{settings.allowFileURLs, settings.hideConsentDialogs} {
@@ -101,10 +104,12 @@ BrowserPool::BrowserPool(const WebEngineSettings& settings)
       settings.languages.empty() ? std::vector<std::string>{"en-US"} : settings.languages;
   environment_.acceptLanguage = acceptedLanguages(languages);
   environment_.locale = languages.front();
+  // The sessions at one address take turns with the others'.
   for (size_t i = 0; i < bounds.browsers; ++i) {
     slots_.push_back(std::make_unique<Slot>());
-    if (!remote.empty()) slots_.back()->remoteAddress = remote[i];
+    if (!remote.empty()) slots_.back()->remoteAddress = remote[i % remote.size()];
   }
+  growSessions_ = !remote.empty() && !settings.sessionsPerAddress;
 }
 
 BrowserPool::~BrowserPool() {
@@ -195,6 +200,7 @@ void BrowserPool::pump() {
     page->open(*best->browser);
   }
   if (queue_.empty()) return;
+  if (growSessions_) openFurtherSessions();
   size_t room = 0;  // pages the running and starting browsers take soon
   for (auto& slot : slots_)
     if (slot->state != State::Stopped)
@@ -207,6 +213,40 @@ void BrowserPool::pump() {
     if (slot->state != State::Stopped || slot->gaveUp) continue;
     startBrowser(*slot);
     room += maxPages_;
+  }
+}
+
+void BrowserPool::openFurtherSessions() {
+  // At a browser service every session is a browser of its own: while pages
+  // wait that the sessions there have no room for, one more is opened (one
+  // at a time), until the service refuses one (it is full) or there are
+  // MOST_SESSIONS_PER_ADDRESS. A browser's own address (a bare browser on
+  // its DevTools port) keeps its one session: more would load more pages
+  // into the same browser.
+  std::vector<std::string> addresses;
+  for (auto& slot : slots_)
+    if (std::find(addresses.begin(), addresses.end(), slot->remoteAddress) == addresses.end())
+      addresses.push_back(slot->remoteAddress);
+  for (const std::string& address : addresses) {
+    size_t sessions = 0;
+    bool service = false, noRoom = true;
+    for (auto& slot : slots_) {
+      if (slot->remoteAddress != address) continue;
+      ++sessions;
+      if (slot->gaveUp || slot->state != State::Ready) {
+        noRoom = false;  // full, or one is on its way
+        continue;
+      }
+      service = service || slot->browser->sessionIsABrowser();
+      if (slot->loading.size() < maxPages_ && countedOpen(*slot) < maxOpenPages_) noRoom = false;
+    }
+    if (!service || !noRoom || sessions >= MOST_SESSIONS_PER_ADDRESS) continue;
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->remoteAddress = address;
+    slots_.back()->further = true;
+    poolPages_ += maxPages_;
+    poolOpenPages_ += maxOpenPages_;
+    startBrowser(*slots_.back());
   }
 }
 
@@ -232,6 +272,9 @@ void BrowserPool::startBrowser(Slot& slot) {
   Slot* s = &slot;
   BrowserOptions options = browserOptions_;
   options.remoteAddress = slot.remoteAddress;
+  // A further session the service is too full for ends the growth there at
+  // once, rather than being asked again.
+  if (slot.further) options.endpoint.busyRetries = 0;
   slot.browser = std::make_unique<Browser>(
       Browser::Callbacks{[this, s] { onBrowserReady(*s); },
                          [this, s](const std::string& reason, bool atStart) {
@@ -244,6 +287,7 @@ void BrowserPool::startBrowser(Slot& slot) {
 
 void BrowserPool::onBrowserReady(Slot& slot) {
   slot.state = State::Ready;
+  slot.everReady = true;
   everReady_ = true;
   pump();
 }
@@ -295,7 +339,10 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   } else {
     slot.gaveUp = true;  // one that cannot start while others run is not tried again
     slot.whyNot = reason;
-    note("a further web browser cannot start (" + reason + ")");
+    if (slot.further && !slot.everReady)
+      note("the browser service takes no further session (" + reason + ")");
+    else
+      note("a further web browser cannot start (" + reason + ")");
   }
   for (EnginePage* page : lost) page->browserLost(routine);
   if (failed_) {

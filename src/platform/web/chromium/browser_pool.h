@@ -83,6 +83,8 @@ class BrowserPool : public PageScheduler {
     std::vector<EnginePage*> iconOnly;  // the open pages kept only for a late site icon
     bool loadedPages = false;           // its browser has loaded a page since it started
     bool gaveUp = false;                // could not start again while others ran
+    bool further = false;               // a session opened at a service while pages waited
+    bool everReady = false;             // it has been ready once
     std::string whyNot;                 // why it could not start, when it gave up
     std::string remoteAddress;          // of a browser elsewhere; "" for one of the run's own
   };
@@ -92,6 +94,7 @@ class BrowserPool : public PageScheduler {
   void onBrowserFailed(Slot& slot, const std::string& reason, bool atStart);
   void failQueuedPages();
   void pump();
+  void openFurtherSessions();
   Slot* slotOf(EnginePage* page);
   size_t countedOpen(const Slot& slot) const;
   void installSignalHandlers();
@@ -106,6 +109,7 @@ class BrowserPool : public PageScheduler {
   PageEnvironment environment_;
   PagePolicy policy_;
   std::vector<std::unique_ptr<Slot>> slots_;
+  bool growSessions_ = false;  // sessions at a browser service are opened as pages wait
   int restarts_ = 0;
   bool everReady_ = false;
   bool failed_ = false;  // no browser can be had any more

@@ -66,13 +66,11 @@ struct EndpointConnector::DiscoveryRead {
   std::string body;
 };
 
-EndpointConnector::EndpointConnector(std::string address, std::string extraCertificates, Done done,
-                                     double queueSeconds)
+EndpointConnector::EndpointConnector(std::string address, EndpointOptions options, Done done)
     : address_(std::move(address)),
       shown_(urlWithPasswordMasked(address_)),
-      extraCertificates_(std::move(extraCertificates)),
-      done_(std::move(done)),
-      queueSeconds_(queueSeconds) {}
+      options_(std::move(options)),
+      done_(std::move(done)) {}
 
 EndpointConnector::~EndpointConnector() {
   life_.renew();
@@ -113,7 +111,7 @@ SoupMessage* EndpointConnector::newMessage(const std::string& url) {
   SoupMessage* message = soup_message_new("GET", url.c_str());
   if (message)
     g_signal_connect(message, "accept-certificate", G_CALLBACK(acceptWithExtraCertificates),
-                     &extraCertificates_);
+                     &options_.extraCertificates);
   return message;
 }
 
@@ -273,7 +271,11 @@ void EndpointConnector::connect(const std::string& wsAddress) {
     finish(nullptr, "not a WebSocket address: " + urlWithPasswordMasked(wsAddress));
     return;
   }
-  armTimer("its WebSocket", queueSeconds_);
+  if (GUri* uri = g_uri_parse(wsAddress.c_str(), G_URI_FLAGS_ENCODED, nullptr)) {
+    webSocketPath_ = g_uri_get_path(uri);
+    g_uri_unref(uri);
+  }
+  armTimer("its WebSocket", options_.queueSeconds);
   auto* call = new Call{this, life_.watch(), message};
   // No origin: Chromium refuses a WebSocket from a foreign one.
   soup_session_websocket_connect_async(
@@ -307,9 +309,10 @@ void EndpointConnector::connect(const std::string& wsAddress) {
 }
 
 void EndpointConnector::busy(int status) {
-  if (++busyRetries_ > MOST_BUSY_RETRIES) {
-    finish(nullptr, "it is busy (HTTP " + std::to_string(status) + ", " +
-                        std::to_string(MOST_BUSY_RETRIES + 1) + " times)");
+  if (++busyRetries_ > options_.busyRetries) {
+    int times = options_.busyRetries + 1;
+    finish(nullptr, "it is busy (HTTP " + std::to_string(status) +
+                        (times == 1 ? ")" : ", " + std::to_string(times) + " times)"));
     return;
   }
   // 1, 2, 4 s.

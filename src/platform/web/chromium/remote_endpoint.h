@@ -34,22 +34,29 @@ inline constexpr double CONNECT_SECONDS = 10;
 inline constexpr double DEFAULT_QUEUE_SECONDS = 120;
 inline constexpr int MOST_BUSY_RETRIES = 3;
 
+struct EndpointOptions {
+  std::string extraCertificates;  // a file of further trusted certificates ("" for none)
+  // How long the WebSocket's upgrade may take (the name and /json/version
+  // have CONNECT_SECONDS each).
+  double queueSeconds = DEFAULT_QUEUE_SECONDS;
+  // How often an address that answers busy (429, 503) is asked again.
+  int busyRetries = MOST_BUSY_RETRIES;
+};
+
 class EndpointConnector {
  public:
   // The transport, or none and why (naming the address, its secrets masked).
   using Done = std::function<void(std::unique_ptr<MessageTransport> transport, std::string why)>;
 
-  // extraCertificates: a file of further trusted certificates ("" for none);
-  // queueSeconds: how long the WebSocket's upgrade may take (the name and
-  // /json/version have CONNECT_SECONDS each).
-  EndpointConnector(std::string address, std::string extraCertificates, Done done,
-                    double queueSeconds = DEFAULT_QUEUE_SECONDS);
+  EndpointConnector(std::string address, EndpointOptions options, Done done);
   EndpointConnector(const EndpointConnector&) = delete;
   EndpointConnector& operator=(const EndpointConnector&) = delete;
   ~EndpointConnector();  // stops what is under way; done is not told
 
   // Begins; done follows once from the main loop.
   void start();
+  // The path of the WebSocket address it connected to (or tried last).
+  const std::string& webSocketPath() const { return webSocketPath_; }
 
  private:
   struct Call;
@@ -65,7 +72,9 @@ class EndpointConnector {
   void armTimer(const std::string& step, double seconds = CONNECT_SECONDS);
   SoupMessage* newMessage(const std::string& url);
 
-  std::string address_, shown_, extraCertificates_;
+  std::string address_, shown_;
+  EndpointOptions options_;
+  std::string webSocketPath_;
   std::string scheme_, host_, givenHost_, query_;
   int port_ = -1;
   std::string path_;
@@ -73,7 +82,6 @@ class EndpointConnector {
   SoupSession* session_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   Timer timer_;
-  double queueSeconds_;
   int busyRetries_ = 0;
   bool finished_ = false;
   Lifeline life_;
