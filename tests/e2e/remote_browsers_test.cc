@@ -522,8 +522,12 @@ TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
   release = true;
   ProgramResult r = run.wait();
   EXPECT_FALSE(r.timedOut);
+  // Each says why, naming the service: it could not be had again, or (a
+  // page that was open in two of its sessions) it quit twice.
   EXPECT_EQ(countOf(r.err, " -> FAIL: "), 6) << r.err;
-  EXPECT_EQ(countOf(r.err, "could not be started again (" + shown(*farm)), 6) << r.err;
+  EXPECT_EQ(countOf(r.err, "    Error Domain=net Code="), 6) << r.err;
+  EXPECT_EQ(countOf(r.err, "again (" + shown(*farm)) + countOf(r.err, "open (" + shown(*farm)), 6)
+      << r.err;
   EXPECT_EQ(r.err.find(Browserless::TOKEN), std::string::npos) << r.err;
 }
 

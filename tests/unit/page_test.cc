@@ -238,7 +238,7 @@ TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
   t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
   t.startCapture();
 
-  t.page().browserLost(false);
+  t.page().browserLost(false, "gone");
   ASSERT_EQ(t.scheduler.queued.size(), 1u);  // asks for a slot again, at the front
   EXPECT_TRUE(t.view.isLoading());
   EXPECT_TRUE(t.delegate.heard.empty());
@@ -255,7 +255,7 @@ TEST(Page, ABrowserLostMidLoadIsReplacedOnceAndItsAnswersAreVoid) {
   EXPECT_TRUE(t.capture.image);
 
   // A second loss is the end of it.
-  t.page().browserLost(false);
+  t.page().browserLost(false, "gone");
   EXPECT_TRUE(t.scheduler.queued.empty());
   // The page closes, then tells why.
   EXPECT_EQ(t.delegate.heard,
@@ -271,17 +271,17 @@ TEST(Page, RoutineLossesOfTheBrowserDoNotUseUpThePagesTry) {
   t.view.setMainFrameURL("http://a.test/");
   t.openIn(t.host, 1);
   for (int i = 0; i < 3; ++i) {
-    t.page().browserLost(true);
+    t.page().browserLost(true, "gone");
     ASSERT_EQ(t.scheduler.queued.size(), 1u) << i;
     t.scheduler.queued.clear();
   }
-  t.page().browserLost(false);
+  t.page().browserLost(false, "gone");
   ASSERT_EQ(t.scheduler.queued.size(), 1u);
   t.scheduler.queued.clear();
-  t.page().browserLost(true);
+  t.page().browserLost(true, "gone");
   ASSERT_EQ(t.scheduler.queued.size(), 1u);
   t.scheduler.queued.clear();
-  t.page().browserLost(false);
+  t.page().browserLost(false, "gone");
   EXPECT_TRUE(t.scheduler.queued.empty());
   EXPECT_EQ(
       t.delegate.heard,
@@ -357,7 +357,7 @@ TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
     const platform::chromium::Json gone{{"code", -32602}, {"message", "No target with given id"}};
     t.host.answer("Target.getTargetInfo", platform::chromium::Json::object(), &gone);
     EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
-    t.page().browserLost(false);
+    t.page().browserLost(false, "gone");
     EXPECT_EQ(t.scheduler.queued.size(), 1u);
   }
 

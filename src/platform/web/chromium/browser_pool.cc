@@ -344,7 +344,7 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
     else
       note("a further web browser cannot start (" + reason + ")");
   }
-  for (EnginePage* page : lost) page->browserLost(routine);
+  for (EnginePage* page : lost) page->browserLost(routine, reason);
   if (failed_) {
     failQueuedPages();
     return;

@@ -21,8 +21,9 @@ class EnginePage : public BrowserClient {
   // The browser the page was open in has gone away (it is already detached):
   // the page asks for a slot again or fails. A routine loss is that of a
   // browser that had loaded pages (a service ends its sessions after a set
-  // time): it does not count against the page's one more try.
-  virtual void browserLost(bool routine) = 0;
+  // time): it does not count against the page's one more try. why names the
+  // browser and what became of it.
+  virtual void browserLost(bool routine, const std::string& why) = 0;
   // The engine has shut its browser down: the page closes without a callback.
   virtual void engineShutDown() = 0;
   // Whether the page runs scripts. All pages of a run share their settings,

@@ -169,12 +169,12 @@ void WebView::Page::engineFailed(const base::ErrorValue& error) {
   failForGood(own);
 }
 
-void WebView::Page::browserLost(bool routine) {
+void WebView::Page::browserLost(bool routine, const std::string& why) {
   browser_ = nullptr;  // already gone, and its contexts with it
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
   if (retried_ && !routine) {
     failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
-                            "The web browser quit twice while this page was open."));
+                            "The web browser quit twice while this page was open (" + why + ")."));
     return;
   }
   retried_ = retried_ || !routine;

@@ -45,7 +45,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   // chromium::EnginePage
   void open(chromium::SessionHost& browser) override;
   void engineFailed(const base::ErrorValue& error) override;
-  void browserLost(bool routine) override;
+  void browserLost(bool routine, const std::string& why) override;
   void engineShutDown() override;
   bool scriptsEnabled() const override {
     return !preferences_ || preferences_->javaScriptEnabled();
