@@ -469,10 +469,13 @@ class BrowserService : public RemoteBrowsers {
     if (std::string why = Browserless::whyNotAvailable(); !why.empty()) GTEST_SKIP() << why;
     RemoteBrowsers::SetUp();
   }
+  // Its sessions are not cut after a time (browserless: 30 s) unless the
+  // test sets TIMEOUT: a slow machine must not meet a cut a test is not about.
   std::unique_ptr<Browserless> service(const std::string& name,
-                                       const std::map<std::string, std::string>& settings) {
+                                       std::map<std::string, std::string> settings) {
     std::string folder = dir / name;
     ::mkdir(folder.c_str(), 0700);
+    settings.emplace("TIMEOUT", "3600000");
     return std::make_unique<Browserless>(folder, settings);
   }
   // What the run shows of an address: the token masked.
