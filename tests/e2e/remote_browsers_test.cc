@@ -113,12 +113,7 @@ TEST_F(RemoteBrowsers, HttpAndWebSocketAddressesGiveIconsAndLeaveTheBrowserAsItW
 // Pages are spread over two browsers; when one goes while it holds pages,
 // those get their try in the other, and every link gets its icon.
 TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(60));
   server.start();
   std::string folder = links(6, "/held");
   auto first = remoteBrowser("first"), second = remoteBrowser("second");
@@ -142,12 +137,7 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
 // SNAPGLYPH_BROWSER_SESSIONS opens that many sessions at each address,
 // each with its share of pages: two of two pages before four are asked for.
 TEST_F(RemoteBrowsers, TheSessionsSettingOpensThatManyAtAnAddress) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(60));
   server.start();
   std::string folder = links(6, "/held");
   auto browser = remoteBrowser("remote");
@@ -164,12 +154,7 @@ TEST_F(RemoteBrowsers, TheSessionsSettingOpensThatManyAtAnAddress) {
 // The only browser lost mid-run: no page is left without a word. Each link
 // that gets no icon gets its FAIL block, naming the address and why.
 TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(60));
   server.start();
   std::string folder = links(6, "/held");
   auto only = remoteBrowser("only");
@@ -509,12 +494,7 @@ TEST_F(BrowserService, SessionsTheServiceEndsAfterTheirTimeDoNotEndTheRun) {
 // The only service stopped mid-run (as its operator would): each page
 // without an icon fails, naming the address.
 TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(60));
   server.start();
   std::string folder = links(6, "/held");
   auto farm = service("farm", {{"CONCURRENT", "2"}});
@@ -536,12 +516,7 @@ TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
 
 // Two services, one stopped mid-run: its pages are loaded in the other.
 TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(60));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(60));
   server.start();
   std::string folder = links(8, "/held");
   auto first = service("first", {{"CONCURRENT", "2"}}),
@@ -563,12 +538,7 @@ TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
 // and its pages load, however long it waited (here more than the 10 s the
 // name and /json/version are given).
 TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(120));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(120));
   serve("/green", solidPage("rgb(0,160,0)"));
   server.start();
   std::string held = dir / "held", waiting = dir / "links";
@@ -594,12 +564,7 @@ TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
 // CONCURRENT with no queue), each with its share of pages. Three sessions
 // of two pages are needed before six pages are asked for at once.
 TEST_F(BrowserService, ARunOpensAsManySessionsAsTheServiceTakes) {
-  std::atomic<int> asked{0};
-  server.routes().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    ++asked;
-    eventually([&] { return release.load(); }, std::chrono::seconds(120));
-    res.set_content(solidPage("rgb(0,160,0)"), "text/html");
-  });
+  serveHeldPage("/held", std::chrono::seconds(120));
   server.start();
   std::string folder = links(12, "/held");
   auto farm = service("farm", {{"CONCURRENT", "3"}, {"QUEUED", "0"}});

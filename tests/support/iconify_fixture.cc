@@ -50,10 +50,11 @@ void IconifyTest::serve(const std::string& path, const std::string& body, const 
   });
 }
 
-void IconifyTest::serveHeldPage(const std::string& path) {
-  server.routes().Get(path, [this](const httplib::Request&, httplib::Response& res) {
+void IconifyTest::serveHeldPage(const std::string& path, std::chrono::seconds hold) {
+  server.routes().Get(path, [this, hold](const httplib::Request&, httplib::Response& res) {
     requested = true;
-    eventually([&] { return release.load(); });
+    ++asked;
+    eventually([&] { return release.load(); }, hold);
     res.set_content(solidPage("rgb(0,160,0)"), "text/html");
   });
 }

@@ -43,9 +43,10 @@ class IconifyTest : public ::testing::Test {
   // Serves body under path.
   void serve(const std::string& path, const std::string& body,
              const std::string& type = "text/html");
-  // A green page whose answer waits until the test sets `release`;
-  // `requested` tells that the browser has asked for it.
-  void serveHeldPage(const std::string& path);
+  // A green page whose answer waits until the test sets `release` (at most
+  // hold); `requested` tells that the browser has asked for it, `asked` how
+  // often.
+  void serveHeldPage(const std::string& path, std::chrono::seconds hold = std::chrono::seconds(20));
 
   // Options of a run: a page time-out of 30 s unless env names another.
   ProgramOptions options(std::map<std::string, std::optional<std::string>> env = {});
@@ -57,4 +58,5 @@ class IconifyTest : public ::testing::Test {
   TempDir dir;
   TestServer server;
   std::atomic<bool> requested{false}, release{false};
+  std::atomic<int> asked{0};
 };
