@@ -130,13 +130,18 @@ class FileManagerActions : public IconifyTest {
 
   // The per-user action files of a build-folder program, in a home of the test's own.
   ProgramResult installForUser(const std::string& home, Env env = {}) {
+    return runProgram({actionProgram(), "--install-for-user"}, inHomeOfItsOwn(home, env));
+  }
+  // Options of a program whose desktop files are those of home alone (no
+  // system-wide ones); env's XDG_CONFIG_DIRS, if it names one, is kept.
+  static ProgramOptions inHomeOfItsOwn(const std::string& home, Env env = {}) {
     ProgramOptions o;
     o.env = std::move(env);
     o.env["XDG_DATA_HOME"] = home + "/share";
     o.env["XDG_CONFIG_HOME"] = home + "/config";
     o.env["XDG_DATA_DIRS"] = home + "/no-system-data";
     if (!o.env.count("XDG_CONFIG_DIRS")) o.env["XDG_CONFIG_DIRS"] = home + "/no-system-config";
-    return runProgram({actionProgram(), "--install-for-user"}, o);
+    return o;
   }
 };
 
@@ -425,11 +430,7 @@ TEST_F(FileManagerActions, RegistrationKeepsToTheUsersOwnPathsAndIsTakenOutWhole
   ::chmod(open.c_str(), 0777);
   for (const char* program : {"snapglyph-action", "snapglyph-thumbnailer"})
     std::filesystem::copy_file(buildFolder() + "/" + program, open + "/" + program);
-  ProgramOptions o;
-  o.env = {{"XDG_DATA_HOME", home + "/share"},
-           {"XDG_CONFIG_HOME", home + "/config"},
-           {"XDG_DATA_DIRS", home + "/no-system-data"},
-           {"XDG_CONFIG_DIRS", home + "/no-system-config"}};
+  ProgramOptions o = inHomeOfItsOwn(home);
   ProgramResult refused = runProgram({open + "/snapglyph-action", "--install-for-user"}, o);
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_NE(refused.err.find("may be written to by every user"), std::string::npos) << refused.err;
@@ -495,11 +496,7 @@ TEST_F(FileManagerActions, AProgramWhosePathHoldsAPercentSignIsNamedByALink) {
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(actionProgram(), folder + "/snapglyph-action");
   std::string home = dir / "home";
-  ProgramOptions o;
-  o.env = {{"XDG_DATA_HOME", home + "/share"},
-           {"XDG_CONFIG_HOME", home + "/config"},
-           {"XDG_DATA_DIRS", home + "/no-system-data"},
-           {"XDG_CONFIG_DIRS", home + "/no-system-config"}};
+  ProgramOptions o = inHomeOfItsOwn(home);
   ProgramResult installed = runProgram({folder + "/snapglyph-action", "--install-for-user"}, o);
   ASSERT_EQ(installed.exitStatus, 0) << installed.err;
   std::string link = home + "/share/snapGlyph/bin/snapglyph-action";

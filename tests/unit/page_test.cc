@@ -326,16 +326,20 @@ TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
     t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
     EXPECT_EQ(t.delegate.heard.back(), "finish");
   }
-  {
-    // Stopped with nothing shown and nothing replacing it, the page still
-    // there: the browser refused where the page was sent (a redirect to
-    // view-source:).
-    PageUnderTest t;
+  // A load the browser stops before anything is shown, nothing replacing it.
+  auto stopWithNothingShown = [&](PageUnderTest& t) {
     t.view.setMainFrameURL("http://a.test/");
     t.openIn(t.host, 1);
     t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
     cases[1].replace(t.host);
     t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+  };
+  {
+    // Stopped with nothing shown and nothing replacing it, the page still
+    // there: the browser refused where the page was sent (a redirect to
+    // view-source:).
+    PageUnderTest t;
+    stopWithNothingShown(t);
     EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
     EXPECT_EQ(t.host.answer("Target.getTargetInfo",
                             {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}})["targetId"],
@@ -349,11 +353,7 @@ TEST(Page, ANavigationReplacedMidLoadIsCancelledNotFailed) {
     // The same with the page gone by then (its browser is closing): no
     // failure of its own; the browser's end tries it again.
     PageUnderTest t;
-    t.view.setMainFrameURL("http://a.test/");
-    t.openIn(t.host, 1);
-    t.host.event("S1", "Page.frameStartedLoading", {{"frameId", "T1"}});
-    cases[1].replace(t.host);
-    t.host.event("S1", "Page.frameStoppedLoading", {{"frameId", "T1"}});
+    stopWithNothingShown(t);
     const platform::chromium::Json gone{{"code", -32602}, {"message", "No target with given id"}};
     t.host.answer("Target.getTargetInfo", platform::chromium::Json::object(), &gone);
     EXPECT_EQ(t.delegate.heard, Heard{"fail provisional " + std::to_string(cancelled)});
