@@ -19,8 +19,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,13 +49,49 @@ void removeAbandonedHomes() {
   }
 }
 
+// The processes other than this one that were given this bus: the services
+// it started (the metadata daemon among them), which write into the home
+// until they end.
+std::vector<pid_t> processesOnBus(const std::string& address) {
+  std::vector<pid_t> pids;
+  std::error_code ignored;
+  // The bus gives the services it starts its address with its guid after a
+  // comma; a program of the test's has it as it was set.
+  const std::string mark = "DBUS_SESSION_BUS_ADDRESS=" + address;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+    if (pid == ::getpid()) continue;
+    std::ifstream in(entry.path() / "environ");
+    std::stringstream environment;
+    environment << in.rdbuf();
+    std::string text = environment.str();
+    size_t at = text.find(mark);
+    if (at == std::string::npos || (at > 0 && text[at - 1] != '\0')) continue;
+    char after = at + mark.size() < text.size() ? text[at + mark.size()] : '\0';
+    if (after == ',' || after == '\0') pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Waits (up to 10 s) until the processes have ended; one still there then
+// is asked to end.
+void waitUntilEnded(const std::vector<pid_t>& pids) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (pid_t pid : pids) {
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::kill(pid, 0) == 0) ::kill(pid, SIGTERM);
+  }
+}
+
 class Sandbox {
  public:
   Sandbox() {
     if (std::getenv("SNAPGLYPH_TEST_SANDBOX")) return;
     removeAbandonedHomes();
-    std::string pattern =
-        temporaryFolder() + "/" + PREFIX + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = temporaryFolder() + "/" + PREFIX + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return;
     folder_ = pattern;
     std::string home = folder_ + "/home", runtime = folder_ + "/runtime";
@@ -86,8 +125,11 @@ class Sandbox {
         g_dbus_connection_set_exit_on_close(connection, FALSE);
         g_object_unref(connection);
       }
+      // Its services end with it; the home goes once they have.
+      std::vector<pid_t> services = processesOnBus(address_);
       ::kill(bus_, SIGTERM);
       ::waitpid(bus_, nullptr, 0);
+      waitUntilEnded(services);
     }
     if (!folder_.empty()) {
       std::error_code ignored;
@@ -111,12 +153,13 @@ class Sandbox {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    address_ = "unix:path=" + socket;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     // Not among the processes a test counts as its own (childProcesses()).
     ::setenv("SNAPGLYPH_TEST_SANDBOX_BUS", std::to_string(bus_).c_str(), 1);
   }
 
-  std::string folder_;
+  std::string folder_, address_;
   pid_t bus_ = -1;
 };
 
