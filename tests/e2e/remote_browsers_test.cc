@@ -445,6 +445,11 @@ TEST_F(RemoteBrowsers, AnEndpointThatFloodsEventsCannotHoldTheRun) {
   EXPECT_NE(r.err.find(endpoint.address()), std::string::npos) << r.err;
 }
 
+// A page time a service's shutdown cannot use up (it closes its browsers
+// while the test holds their pages; under load that took more than 30 s).
+const std::pair<const std::string, std::optional<std::string>> LONG_PAGE_TIME{
+    "SNAPGLYPH_PAGE_TIMEOUT", "100"};
+
 // Against browserless, the browser service people run (a token, a number of
 // sessions at once, a time limit per session). Skipped where it could not be
 // installed.
@@ -499,7 +504,7 @@ TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
   std::string folder = links(6, "/held");
   auto farm = service("farm", {{"CONCURRENT", "2"}});
   RunningProgram run(snapGlyphCommand({"-f", folder}),
-                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME}));
   ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
   farm->stop();
   release = true;
@@ -521,9 +526,9 @@ TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
   std::string folder = links(8, "/held");
   auto first = service("first", {{"CONCURRENT", "2"}}),
        second = service("second", {{"CONCURRENT", "2"}});
-  RunningProgram run(
-      snapGlyphCommand({"-v", "-f", folder}),
-      remote(first->address() + "," + second->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
+                     remote(first->address() + "," + second->address(),
+                            {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME}));
   ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
   second->stop();
   release = true;
