@@ -266,8 +266,9 @@ void BrowserPool::startBrowser(Slot& slot) {
   installSignalHandlers();
   if (!colorSchemeAsked_) {
     colorSchemeAsked_ = true;
+    // The desktop is asked only when the setting does not say.
     environment_.darkColorScheme =
-        darkColorScheme_.value_or(preferredColorScheme() == ColorScheme::Dark);
+        darkColorScheme_ ? *darkColorScheme_ : preferredColorScheme() == ColorScheme::Dark;
   }
   Slot* s = &slot;
   BrowserOptions options = browserOptions_;
