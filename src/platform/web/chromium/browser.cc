@@ -113,11 +113,11 @@ void Browser::onSetUp() {
            becomeReady();
            return;
          }
-         // Every request pauses at the browser so that credential requests
-         // reach us (out-of-process frames included) and no redirect or frame
-         // reaches a URL a page may not load; the others are continued at once.
-         send("Fetch.enable",
-              {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}},
+         // Requests pause at the browser (all but those of scripts:
+         // pausedRequestPatterns) so that credential requests reach us
+         // (out-of-process frames included) and no redirect or frame reaches
+         // a URL a page may not load; the others are continued at once.
+         send("Fetch.enable", {{"handleAuthRequests", true}, {"patterns", pausedRequestPatterns()}},
               "", life_.guard([this](const Json&, const Json* fetchError) {
                 if (state_ != State::Starting) return;
                 if (fetchError) {

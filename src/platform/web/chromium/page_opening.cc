@@ -4,6 +4,7 @@
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page.h"
 #include "platform/web/chromium/page_attempt.h"
+#include "platform/web/chromium/url_policy.h"
 
 namespace platform {
 
@@ -122,10 +123,9 @@ void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSessio
   // Where the browser does not pause every request itself, the session
   // pauses its own (the browser's request hook answers them).
   if (browser_->interceptsInSessions())
-    browser_->send(
-        "Fetch.enable",
-        {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}},
-        sessionId);
+    browser_->send("Fetch.enable",
+                   {{"handleAuthRequests", true}, {"patterns", chromium::pausedRequestPatterns()}},
+                   sessionId);
   // Out-of-process frames attach as child sessions and wait until set up.
   browser_->send("Target.setAutoAttach",
                  {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
