@@ -503,8 +503,9 @@ TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
   server.start();
   std::string folder = links(6, "/held");
   auto farm = service("farm", {{"CONCURRENT", "2"}});
-  RunningProgram run(snapGlyphCommand({"-f", folder}),
-                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME}));
+  ProgramOptions o = remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME});
+  o.timeoutSeconds = 280;  // beyond the service's shutdown and the pages' time
+  RunningProgram run(snapGlyphCommand({"-f", folder}), o);
   ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
   farm->stop();
   release = true;
@@ -526,9 +527,10 @@ TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
   std::string folder = links(8, "/held");
   auto first = service("first", {{"CONCURRENT", "2"}}),
        second = service("second", {{"CONCURRENT", "2"}});
-  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
-                     remote(first->address() + "," + second->address(),
-                            {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME}));
+  ProgramOptions o = remote(first->address() + "," + second->address(),
+                            {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME});
+  o.timeoutSeconds = 280;  // beyond the service's shutdown and the pages' time
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}), o);
   ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
   second->stop();
   release = true;

@@ -32,6 +32,16 @@ std::string commandLineOf(const std::string& pid) {
   return text.str();
 }
 
+// Whether the child has ended (it is gone, or a zombie its parent has not
+// reaped yet), without reaping it.
+bool hasEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  size_t close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
 }  // namespace
 
 std::string Browserless::whyNotAvailable() {
@@ -86,7 +96,12 @@ std::string Browserless::address() const {
 
 void Browserless::stop() {
   if (!program_) return;
+  // It closes its browsers and ends; one that has not after 30 s (it waits
+  // for what it is saving) is ended as a machine switched off would be.
   ::kill(program_->pid(), SIGTERM);
+  if (!eventually([&] { return hasEnded(program_->pid()); }, std::chrono::seconds(30),
+                  std::chrono::milliseconds(20)))
+    ::kill(program_->pid(), SIGKILL);
   program_->wait();
   program_.reset();
   endLeftovers();
