@@ -216,6 +216,12 @@ void BrowserPool::pump() {
   }
 }
 
+bool BrowserPool::othersRunElsewhere(const std::string& address) const {
+  for (auto& other : slots_)
+    if (other->remoteAddress != address && other->state != State::Stopped) return true;
+  return false;
+}
+
 void BrowserPool::openFurtherSessions() {
   // At a browser service every session is a browser of its own: while pages
   // wait that the sessions there have no room for, one more is opened (one
@@ -334,6 +340,16 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
         everReady_ ? "The web browser quit and could not be started again (" + reasons + ")"
                    : "Cannot start the web browser (" + reasons + ")",
         "");
+  } else if (!atStart && !routine && !slot.remoteAddress.empty() &&
+             othersRunElsewhere(slot.remoteAddress)) {
+    // A browser elsewhere that went before it had loaded anything (a service
+    // shutting down) is not asked again while other addresses serve: its
+    // pages try again there, not in a new session of a service that may
+    // still take one while it closes.
+    slot.gaveUp = true;
+    slot.whyNot = reason;
+    note("the web browser quit (" + reason + "); its pages go to the others");
+    ++restarts_;
   } else if (!atStart) {
     note("the web browser quit (" + reason + "); starting a new one");
     if (!routine) ++restarts_;

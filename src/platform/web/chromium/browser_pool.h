@@ -95,6 +95,7 @@ class BrowserPool : public PageScheduler {
   void failQueuedPages();
   void pump();
   void openFurtherSessions();
+  bool othersRunElsewhere(const std::string& address) const;
   Slot* slotOf(EnginePage* page);
   size_t countedOpen(const Slot& slot) const;
   void installSignalHandlers();
