@@ -184,7 +184,7 @@ void BrowserPool::pump() {
   while (!queue_.empty() && loading < poolPages_ && open < poolOpenPages_) {
     Slot* best = nullptr;
     for (auto& slot : slots_) {
-      if (slot->state != State::Ready || slot->loading.size() >= maxPages_ ||
+      if (slot->state != State::Ready || slot->gaveUp || slot->loading.size() >= maxPages_ ||
           countedOpen(*slot) >= maxOpenPages_)
         continue;
       if (!best || slot->loading.size() < best->loading.size()) best = slot.get();
@@ -218,7 +218,8 @@ void BrowserPool::pump() {
 
 bool BrowserPool::othersRunElsewhere(const std::string& address) const {
   for (auto& other : slots_)
-    if (other->remoteAddress != address && other->state != State::Stopped) return true;
+    if (other->remoteAddress != address && other->state != State::Stopped && !other->gaveUp)
+      return true;
   return false;
 }
 
@@ -304,18 +305,31 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   for (auto& other : slots_)
     if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
   bool noneStarts = atStart && !everReady_ && !othersRun;
-  // A browser that cannot start again while no other runs or may still be
-  // started leaves nothing to load the pages left: they fail, rather than
-  // wait for a browser that never comes.
-  bool noneLeft = atStart && !othersRun;
-  for (auto& other : slots_)
-    if (other.get() != &slot && !other->gaveUp) noneLeft = false;
-  // When none starts, every address that was tried is named, the one that
-  // failed last first.
   // A browser elsewhere that ends after it has loaded pages is routine (a
   // service's session that ran its time); one of the run's own does not end
   // on its own, and its loss always counts.
   bool routine = !atStart && slot.loadedPages && !slot.remoteAddress.empty();
+  // A browser elsewhere that went before it had loaded anything (a service
+  // shutting down) is not asked again while other addresses serve, and
+  // neither are the other sessions there: its pages try again elsewhere, not
+  // in a session of a service that may still take pages while it closes.
+  bool addressGoes =
+      !atStart && !routine && !slot.remoteAddress.empty() && othersRunElsewhere(slot.remoteAddress);
+  if (addressGoes)
+    for (auto& other : slots_)
+      if (other->remoteAddress == slot.remoteAddress) {
+        other->gaveUp = true;
+        other->whyNot = reason;
+      }
+  // One that cannot start again while no other may still take pages leaves
+  // nothing to load the pages left: they fail, rather than wait for a
+  // browser that never comes. A browser that gave up may still finish the
+  // pages it has, but takes no more.
+  bool noneLeft = atStart || slot.gaveUp;
+  for (auto& other : slots_)
+    if (other.get() != &slot && !other->gaveUp) noneLeft = false;
+  // When none starts, every address that was tried is named, the one that
+  // failed last first.
   bool overBudget = !routine && restarts_ >= MAX_RESTARTS;
   std::string reasons = reason;
   if (overBudget)
@@ -323,7 +337,9 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
               " browsers quit before they had loaded a page; the last: " + reason;
   else if (noneStarts || noneLeft)
     for (auto& other : slots_)
-      if (other.get() != &slot && !other->whyNot.empty()) reasons += "; " + other->whyNot;
+      if (other.get() != &slot && !other->whyNot.empty() &&
+          reasons.find(other->whyNot) == std::string::npos)
+        reasons += "; " + other->whyNot;  // sessions of one address say it once
   if (failureReporter_) failureReporter_(noneStarts, reasons, slot.browser->logTail());
   // Nothing may use the old browser any more: its pages, its icon fetches.
   std::vector<EnginePage*> lost = slot.open;
@@ -340,16 +356,9 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
         everReady_ ? "The web browser quit and could not be started again (" + reasons + ")"
                    : "Cannot start the web browser (" + reasons + ")",
         "");
-  } else if (!atStart && !routine && !slot.remoteAddress.empty() &&
-             othersRunElsewhere(slot.remoteAddress)) {
-    // A browser elsewhere that went before it had loaded anything (a service
-    // shutting down) is not asked again while other addresses serve: its
-    // pages try again there, not in a new session of a service that may
-    // still take one while it closes.
-    slot.gaveUp = true;
-    slot.whyNot = reason;
+  } else if (!atStart && slot.gaveUp) {
     note("the web browser quit (" + reason + "); its pages go to the others");
-    ++restarts_;
+    if (!routine) ++restarts_;
   } else if (!atStart) {
     note("the web browser quit (" + reason + "); starting a new one");
     if (!routine) ++restarts_;
