@@ -18,7 +18,7 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
     sessions[sessionId] = client;
   }
   void unregisterSession(const std::string& sessionId) override { sessions.erase(sessionId); }
-  void cancelAuth(const std::string& requestId, const std::string&) override {
+  void cancelAuth(const std::string& requestId, const platform::chromium::Session&) override {
     cancelledAuth.push_back(requestId);
   }
   const std::string& userAgent() const override { return agent; }
@@ -28,7 +28,8 @@ class ScriptedHost : public ScriptedChannel<platform::chromium::SessionHost> {
   bool event(const std::string& sessionId, const std::string& method, const Json& params = {}) {
     auto it = sessions.find(sessionId);
     if (it == sessions.end()) return false;
-    it->second->handleEvent(method, params.is_null() ? Json::object() : params, sessionId);
+    it->second->handleEvent(method, params.is_null() ? Json::object() : params,
+                            platform::chromium::Session(*this, sessionId));
     return true;
   }
 

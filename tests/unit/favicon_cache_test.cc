@@ -19,7 +19,7 @@ struct CountingCache {
   SharedImage lookup(const std::string& url) {
     SharedImage found;
     cache.lookup(
-        url, this,
+        url, nullptr,
         [this, url](FaviconCache::FetchDone done) {
           ++fetches[url];
           SharedImage icon;

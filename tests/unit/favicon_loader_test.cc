@@ -17,6 +17,7 @@
 using platform::chromium::FaviconCache;
 using platform::chromium::FaviconLoader;
 using platform::chromium::Json;
+using platform::chromium::Session;
 using platform::chromium::SharedImage;
 
 namespace {
@@ -32,11 +33,11 @@ struct Outcome {
 
 std::unique_ptr<FaviconLoader> startLoader(ScriptedChannel<>& channel, FaviconCache& cache,
                                            Outcome& outcome) {
-  auto loader =
-      std::make_unique<FaviconLoader>(channel, cache, "S", "F", [&outcome](SharedImage icon) {
-        outcome.done = true;
-        outcome.icon = std::move(icon);
-      });
+  auto loader = std::make_unique<FaviconLoader>(Session(channel, "S"), cache, "F",
+                                                [&outcome](SharedImage icon) {
+                                                  outcome.done = true;
+                                                  outcome.icon = std::move(icon);
+                                                });
   loader->start();
   return loader;
 }

@@ -15,6 +15,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
+#include "platform/web/web_view.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
 #include "support/test_server.h"
@@ -155,7 +156,7 @@ struct PageUnderTest {
       return holds();
     });
   }
-  WebView::Page& page() { return view.page(); }
+  platform::chromium::Page& page() { return view.page(); }
 
   ScriptedScheduler scheduler;
   ScriptedHost host;
@@ -456,7 +457,8 @@ TEST(Page, DialogsAreDismissedAndCredentialsRefused) {
   for (const char* frame : {"T1", "F2", "F3"}) EXPECT_TRUE(t.page().ownsFrame(frame)) << frame;
   EXPECT_FALSE(t.page().ownsFrame("F4"));
   EXPECT_FALSE(t.page().ownsFrame(""));
-  t.page().handleAuthRequired("R1", "http://a.test/private", "");
+  t.page().handleAuthRequired("R1", "http://a.test/private",
+                              platform::chromium::Session(t.host, ""));
   EXPECT_EQ(t.delegate.heard, Heard{"credentials for http://a.test/private"});
   EXPECT_EQ(t.host.cancelledAuth, std::vector<std::string>{"R1"});
 }

@@ -8,7 +8,8 @@
 namespace platform {
 
 WebView::WebView(WebEngine& engine) : WebView(engine.pages()) {}
-WebView::WebView(chromium::PageScheduler& engine) : page_(std::make_unique<Page>(*this, engine)) {}
+WebView::WebView(chromium::PageScheduler& engine)
+    : page_(std::make_unique<chromium::Page>(*this, engine)) {}
 WebView::~WebView() = default;
 void WebView::setFrame(Rect frame) {
   page_->setFrame(frame);

@@ -182,10 +182,10 @@ void Browser::unregisterSession(const std::string& sessionId) {
   sessions_.erase(sessionId);
 }
 
-void Browser::cancelAuth(const std::string& requestId, const std::string& sessionId) {
-  send("Fetch.continueWithAuth",
-       {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}},
-       sessionId);
+void Browser::cancelAuth(const std::string& requestId, const Session& pausedIn) {
+  pausedIn.send(
+      "Fetch.continueWithAuth",
+      {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
 }
 
 void Browser::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
@@ -193,36 +193,36 @@ void Browser::onEvent(const std::string& method, const Json& params, const std::
   // all or a page's session did (interceptsInSessions); the rest go to the
   // session's client.
   bool paused = method == "Fetch.requestPaused" || method == "Fetch.authRequired";
+  Session in(*this, sessionId);
   if (!sessionId.empty() && !paused) {
     auto it = sessions_.find(sessionId);
-    if (it != sessions_.end()) it->second->handleEvent(method, params, sessionId);
+    if (it != sessions_.end()) it->second->handleEvent(method, params, in);
     return;
   }
   if (method == "Fetch.requestPaused") {
-    onRequestPaused(params, sessionId);
+    onRequestPaused(params, in);
   } else if (method == "Fetch.authRequired") {
     std::string requestId = textField(params, "requestId");
     std::string frameId = textField(params, "frameId");
     std::string url = textField(objectField(params, "request"), "url");
     for (BrowserClient* client : clients_) {
       if (client->ownsFrame(frameId)) {
-        client->handleAuthRequired(requestId, url, sessionId);
+        client->handleAuthRequired(requestId, url, in);
         return;
       }
     }
-    cancelAuth(requestId, sessionId);
+    cancelAuth(requestId, in);
   }
 }
 
-void Browser::onRequestPaused(const Json& params, const std::string& sessionId) {
+void Browser::onRequestPaused(const Json& params, const Session& pausedIn) {
   std::string requestId = textField(params, "requestId");
   std::string url = textField(objectField(params, "request"), "url");
   if (!mayLoadURL(url, options_.allowFileURLs)) {
-    send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}},
-         sessionId);
+    pausedIn.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
     return;
   }
-  send("Fetch.continueRequest", {{"requestId", requestId}}, sessionId);
+  pausedIn.send("Fetch.continueRequest", {{"requestId", requestId}});
 }
 
 void Browser::onCutMessage(const std::string& head) {

@@ -61,7 +61,7 @@ class Browser : public SessionHost {
   void detach(BrowserClient* client);
   void registerSession(const std::string& sessionId, BrowserClient* client) override;
   void unregisterSession(const std::string& sessionId) override;
-  void cancelAuth(const std::string& requestId, const std::string& sessionId = "") override;
+  void cancelAuth(const std::string& requestId, const Session& pausedIn) override;
   const std::string& userAgent() const override { return userAgent_; }
   bool interceptsInSessions() const override { return remote(); }
   bool showsAutomation() const override { return remote(); }
@@ -87,7 +87,7 @@ class Browser : public SessionHost {
   void becomeReady();
   void fail(const std::string& reason);
   void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
-  void onRequestPaused(const Json& params, const std::string& sessionId);
+  void onRequestPaused(const Json& params, const Session& pausedIn);
   void onCutMessage(const std::string& head);
 
   Callbacks callbacks_;

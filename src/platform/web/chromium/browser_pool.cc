@@ -346,7 +346,7 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   slot.open.clear();
   slot.loading.clear();
   slot.iconOnly.clear();
-  faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot.browser.get()));
+  faviconCache_.abandonFetchesOf(slot.browser.get());
   slot.browser.reset();
   slot.state = State::Stopped;
   if (noneStarts || noneLeft || overBudget) {
@@ -402,7 +402,7 @@ void BrowserPool::shutdown() {
   for (EnginePage* page : pages) page->engineShutDown();
   for (auto& slot : slots_) {
     if (slot->browser) {
-      faviconCache_.abandonFetchesOf(static_cast<CommandChannel*>(slot->browser.get()));
+      faviconCache_.abandonFetchesOf(slot->browser.get());
       slot->browser->shutdown();
     }
     slot->browser.reset();

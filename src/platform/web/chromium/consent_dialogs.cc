@@ -1,6 +1,5 @@
 #include "platform/web/chromium/consent_dialogs.h"
 
-
 namespace platform::chromium {
 
 // Run in the page just before its capture. Two layers:

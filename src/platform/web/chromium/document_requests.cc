@@ -2,7 +2,7 @@
 
 #include "platform/web/chromium/json_fields.h"
 #include "platform/web/chromium/net_errors.h"
-#include "platform/web/web_view.h"
+#include "platform/web/web_view_delegate.h"
 
 namespace platform::chromium {
 

@@ -4,7 +4,7 @@
 
 namespace platform::chromium {
 
-void FaviconCache::lookup(const std::string& url, const void* owner, const Fetch& fetch,
+void FaviconCache::lookup(const std::string& url, const CommandChannel* owner, const Fetch& fetch,
                           std::function<void(SharedImage)> done) {
   Entry& entry = entries_[url];
   if (entry.known) {
@@ -54,7 +54,7 @@ void FaviconCache::keepIcon(const std::string& url, Entry& entry) {
   recent_.pop_back();
 }
 
-void FaviconCache::abandonFetchesOf(const void* owner) {
+void FaviconCache::abandonFetchesOf(const CommandChannel* owner) {
   std::vector<std::function<void(SharedImage)>> waiters;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.known || it->second.owner != owner) {

@@ -17,6 +17,7 @@
 
 namespace platform::chromium {
 
+class CommandChannel;
 using SharedImage = std::shared_ptr<const Image>;  // null: no icon
 
 class FaviconCache {
@@ -30,13 +31,13 @@ class FaviconCache {
 
   // Calls done with the icon of url: at once when it is known, after the
   // running fetch when there is one, else after a fetch started with fetch,
-  // which runs through owner (a browser).
-  void lookup(const std::string& url, const void* owner, const Fetch& fetch,
+  // which runs through owner (a browser's channel).
+  void lookup(const std::string& url, const CommandChannel* owner, const Fetch& fetch,
               std::function<void(SharedImage)> done);
 
   // Stops every running fetch of owner (its browser is gone); their waiters
   // get no icon and the URLs stay unknown.
-  void abandonFetchesOf(const void* owner);
+  void abandonFetchesOf(const CommandChannel* owner);
 
   // Whether the URL's result is known (for tests and diagnostics).
   bool knows(const std::string& url) const;
@@ -49,7 +50,7 @@ class FaviconCache {
     bool known = false;
     SharedImage icon;
     std::shared_ptr<void> job;
-    const void* owner = nullptr;
+    const CommandChannel* owner = nullptr;
     uint64_t fetchNumber = 0;
     std::vector<std::function<void(SharedImage)>> waiters;
     std::list<std::string>::iterator recent;  // where a kept icon stands in recent_

@@ -11,18 +11,16 @@
 
 namespace platform::chromium {
 
-FaviconLoader::FaviconLoader(CommandChannel& channel, FaviconCache& cache, std::string sessionId,
-                             std::string frameId, Done done)
-    : channel_(channel),
+FaviconLoader::FaviconLoader(Session session, FaviconCache& cache, std::string frameId, Done done)
+    : session_(std::move(session)),
       cache_(cache),
-      sessionId_(std::move(sessionId)),
       frameId_(std::move(frameId)),
       done_(std::move(done)) {}
 
 void FaviconLoader::start() {
   timer_ = Timer(FAVICON_LOOKUP_SECONDS, life_.guard([this] { finish(nullptr); }));
-  channel_.send(
-      "DOM.getDocument", {{"depth", 0}}, sessionId_,
+  session_.send(
+      "DOM.getDocument", {{"depth", 0}},
       life_.guard([this](const Json& result, const Json* error) { onDocument(result, error); }));
 }
 
@@ -35,9 +33,9 @@ void FaviconLoader::onDocument(const Json& result, const Json* error) {
     chooseCandidates();
     return;
   }
-  channel_.send("DOM.querySelectorAll",
+  session_.send("DOM.querySelectorAll",
                 {{"nodeId", intField(root, "nodeId")}, {"selector", ICON_LINK_SELECTOR}},
-                sessionId_, life_.guard([this](const Json& links, const Json* linksError) {
+                life_.guard([this](const Json& links, const Json* linksError) {
                   onLinks(links, linksError);
                 }));
 }
@@ -53,7 +51,7 @@ void FaviconLoader::onLinks(const Json& result, const Json* error) {
   attributesLeft_ = count;
   for (size_t i = 0; i < count; ++i) {
     int nodeId = nodes[i].is_number_integer() ? nodes[i].get<int>() : 0;
-    channel_.send("DOM.getAttributes", {{"nodeId", nodeId}}, sessionId_,
+    session_.send("DOM.getAttributes", {{"nodeId", nodeId}},
                   life_.guard([this, i](const Json& attributes, const Json* attributesError) {
                     onAttributes(i, attributes, attributesError);
                   }));
@@ -117,12 +115,10 @@ void FaviconLoader::tryNext() {
     }));
     return;
   }
-  CommandChannel& channel = channel_;
-  std::string sessionId = sessionId_, frameId = frameId_;
   cache_.lookup(
-      url, &channel_,
-      [&channel, sessionId, frameId, url](FaviconCache::FetchDone done) -> std::shared_ptr<void> {
-        return IconFetch::start(channel, sessionId, frameId, url, std::move(done));
+      url, &session_.channel(),
+      [session = session_, frameId = frameId_, url](FaviconCache::FetchDone done) {
+        return std::shared_ptr<void>(IconFetch::start(session, frameId, url, std::move(done)));
       },
       life_.guard([this](SharedImage icon) {
         if (icon)

@@ -14,9 +14,9 @@
 
 #include "platform/system/lifeline.h"
 #include "platform/system/run_loop.h"
-#include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/favicon_cache.h"
 #include "platform/web/chromium/icon_links.h"
+#include "platform/web/chromium/session.h"
 
 namespace platform::chromium {
 
@@ -35,8 +35,7 @@ class FaviconLoader {
  public:
   using Done = std::function<void(SharedImage icon)>;
 
-  FaviconLoader(CommandChannel& channel, FaviconCache& cache, std::string sessionId,
-                std::string frameId, Done done);
+  FaviconLoader(Session session, FaviconCache& cache, std::string frameId, Done done);
   FaviconLoader(const FaviconLoader&) = delete;
   FaviconLoader& operator=(const FaviconLoader&) = delete;
 
@@ -52,9 +51,9 @@ class FaviconLoader {
   void tryNext();
   void finish(SharedImage icon);
 
-  CommandChannel& channel_;
+  Session session_;
   FaviconCache& cache_;
-  std::string sessionId_, frameId_, baseURL_, documentURL_;
+  std::string frameId_, baseURL_, documentURL_;
   Done done_;
   std::vector<IconLink> links_;
   std::vector<std::string> candidates_;  // icon URLs still to try, best last

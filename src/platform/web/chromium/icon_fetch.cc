@@ -11,38 +11,31 @@ namespace {
 constexpr int READ_PIECE_BYTES = 1024 * 1024;
 }
 
-bool isTransientCommandError(const Json& error) {
-  return isConnectionClosedError(error) ||
-         textField(error, "message").find("Session with given id not found") != std::string::npos;
-}
-
-std::shared_ptr<IconFetch> IconFetch::start(CommandChannel& channel, const std::string& sessionId,
-                                            const std::string& frameId, const std::string& url,
-                                            FaviconCache::FetchDone done) {
-  auto fetch = std::make_shared<IconFetch>(channel, sessionId, std::move(done));
+std::shared_ptr<IconFetch> IconFetch::start(const Session& session, const std::string& frameId,
+                                            const std::string& url, FaviconCache::FetchDone done) {
+  auto fetch = std::make_shared<IconFetch>(session, std::move(done));
   fetch->begin(frameId, url);
   return fetch;
 }
 
-IconFetch::IconFetch(CommandChannel& channel, std::string sessionId, FaviconCache::FetchDone done)
-    : channel_(channel), sessionId_(std::move(sessionId)), done_(std::move(done)) {}
+IconFetch::IconFetch(Session session, FaviconCache::FetchDone done)
+    : session_(std::move(session)), done_(std::move(done)) {}
 
 void IconFetch::begin(const std::string& frameId, const std::string& url) {
   // A slow icon server counts as one without an icon, for the rest of the run.
   timer_ = Timer(ICON_FETCH_SECONDS, life_.guard([this] { finish(nullptr, true); }));
-  channel_.send("Network.loadNetworkResource",
-                {{"frameId", frameId},
-                 {"url", url},
-                 {"options", {{"disableCache", false}, {"includeCredentials", true}}}},
-                sessionId_, life_.guard([this](const Json& result, const Json* error) {
-                  onResource(result, error);
-                }));
+  session_.send(
+      "Network.loadNetworkResource",
+      {{"frameId", frameId},
+       {"url", url},
+       {"options", {{"disableCache", false}, {"includeCredentials", true}}}},
+      life_.guard([this](const Json& result, const Json* error) { onResource(result, error); }));
 }
 
 void IconFetch::onResource(const Json& result, const Json* error) {
   if (finished_) return;
   if (error) {
-    finish(nullptr, !isTransientCommandError(*error));
+    finish(nullptr, !Session::gone(*error));
     return;
   }
   const Json& resource = objectField(result, "resource");
@@ -56,15 +49,15 @@ void IconFetch::onResource(const Json& result, const Json* error) {
 }
 
 void IconFetch::readMore() {
-  channel_.send(
-      "IO.read", {{"handle", stream_}, {"size", READ_PIECE_BYTES}}, sessionId_,
+  session_.send(
+      "IO.read", {{"handle", stream_}, {"size", READ_PIECE_BYTES}},
       life_.guard([this](const Json& result, const Json* error) { onRead(result, error); }));
 }
 
 void IconFetch::onRead(const Json& result, const Json* error) {
   if (finished_) return;
   if (error) {
-    finish(nullptr, !isTransientCommandError(*error));
+    finish(nullptr, !Session::gone(*error));
     return;
   }
   std::string data = textField(result, "data");
@@ -91,7 +84,7 @@ void IconFetch::finish(SharedImage icon, bool keep) {
   timer_.cancel();
   bytes_.clear();
   bytes_.shrink_to_fit();
-  if (!stream_.empty()) channel_.send("IO.close", {{"handle", stream_}}, sessionId_);
+  if (!stream_.empty()) session_.send("IO.close", {{"handle", stream_}});
   auto done = std::move(done_);
   if (done) done(std::move(icon), keep);
 }

@@ -10,8 +10,8 @@
 
 #include "platform/system/lifeline.h"
 #include "platform/system/run_loop.h"
-#include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/favicon_cache.h"
+#include "platform/web/chromium/session.h"
 
 namespace platform::chromium {
 
@@ -22,10 +22,9 @@ class IconFetch {
  public:
   // Starts the fetch; done is called once, from the main loop, unless the
   // returned object is destroyed first.
-  static std::shared_ptr<IconFetch> start(CommandChannel& channel, const std::string& sessionId,
-                                          const std::string& frameId, const std::string& url,
-                                          FaviconCache::FetchDone done);
-  IconFetch(CommandChannel& channel, std::string sessionId, FaviconCache::FetchDone done);
+  static std::shared_ptr<IconFetch> start(const Session& session, const std::string& frameId,
+                                          const std::string& url, FaviconCache::FetchDone done);
+  IconFetch(Session session, FaviconCache::FetchDone done);
   IconFetch(const IconFetch&) = delete;
   IconFetch& operator=(const IconFetch&) = delete;
 
@@ -36,16 +35,12 @@ class IconFetch {
   void onRead(const Json& result, const Json* error);
   void finish(SharedImage icon, bool keep);
 
-  CommandChannel& channel_;
-  std::string sessionId_, stream_, bytes_;
+  Session session_;
+  std::string stream_, bytes_;
   FaviconCache::FetchDone done_;
   Timer timer_;
   bool finished_ = false;
   Lifeline life_;
 };
-
-// Whether a command's error means the browser or the page went away (so a
-// failure says nothing about the icon itself).
-bool isTransientCommandError(const Json& error);
 
 }  // namespace platform::chromium

@@ -7,9 +7,9 @@
 #include "platform/web/chromium/page_attempt.h"
 #include "platform/web/chromium/url_policy.h"
 
-namespace platform {
+namespace platform::chromium {
 
-WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
+Page::Page(WebView& view, PageScheduler& engine)
     : view_(view),
       engine_(engine),
       captures_(engine.pageBounds().captureSeconds,
@@ -17,11 +17,10 @@ WebView::Page::Page(WebView& view, chromium::PageScheduler& engine)
                    return errorForURL(code, description);
                  },
                  [this] { afterCallback(); }, [this] { return waitForLateContent(); }}) {
-  if (engine.pagePolicy().hideConsentDialogs)
-    captures_.setPreparation(chromium::CONSENT_DIALOGS_SCRIPT);
+  if (engine.pagePolicy().hideConsentDialogs) captures_.setPreparation(CONSENT_DIALOGS_SCRIPT);
 }
 
-WebView::Page::~Page() {
+Page::~Page() {
   // The delegate may be going away itself: it is not told.
   frameDelegate_ = resourceDelegate_ = nullptr;
   if (phase_ != Phase::Idle && phase_ != Phase::Closed) close();
@@ -29,15 +28,15 @@ WebView::Page::~Page() {
 
 // ---- what the view asks ------------------------------------------------------
 
-void WebView::Page::load(const std::string& url) {
+void Page::load(const std::string& url) {
   url_ = url;
   if (phase_ != Phase::Idle) return;  // one load per view
-  if (!chromium::mayLoadURL(url, engine_.pagePolicy().allowFileURLs)) {
+  if (!mayLoadURL(url, engine_.pagePolicy().allowFileURLs)) {
     // Refused before the browser sees it; told from the main loop like
     // every other outcome.
     phase_ = Phase::Closed;
     base::ErrorValue error = errorForURL(
-        chromium::WEB_ERROR_UNSUPPORTED_URL,
+        WEB_ERROR_UNSUPPORTED_URL,
         "unsupported URL: pages load from http, https, data and about:blank only (scheme \"" +
             urlScheme(url) + "\")");
     deferCall(life_.guard([this, error] { reportFailure(error, true, mainFrame()); }));
@@ -47,7 +46,7 @@ void WebView::Page::load(const std::string& url) {
   engine_.enqueue(this);
 }
 
-bool WebView::Page::isLoading() const {
+bool Page::isLoading() const {
   switch (phase_) {
     case Phase::Queued:
     case Phase::Opening:
@@ -60,7 +59,7 @@ bool WebView::Page::isLoading() const {
   }
 }
 
-void WebView::Page::capture(CaptureHandler done) {
+void Page::capture(CaptureHandler done) {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) {
     base::ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");
     deferCall(life_.guard([done, error] { done(std::nullopt, error); }));
@@ -77,14 +76,14 @@ void WebView::Page::capture(CaptureHandler done) {
 
 // ---- loading -----------------------------------------------------------------
 
-void WebView::Page::checkSettled() {
+void Page::checkSettled() {
   if (phase_ != Phase::Open || !attempt_->frames.allStopped()) return;
-  chromium::LoadWatcher::IconLookup lookup;
+  LoadWatcher::IconLookup lookup;
   if (wantsIcon_ && !finishDelivered_) {
-    lookup = [this](chromium::FaviconLoader::Done done) {
-      auto loader = std::make_unique<chromium::FaviconLoader>(
-          *browser_, engine_.faviconCache(), attempt_->sessionId, attempt_->frames.mainFrameId(),
-          std::move(done));
+    lookup = [this](FaviconLoader::Done done) {
+      auto loader =
+          std::make_unique<FaviconLoader>(attempt_->session, engine_.faviconCache(),
+                                          attempt_->frames.mainFrameId(), std::move(done));
       loader->start();
       return loader;
     };
@@ -92,7 +91,7 @@ void WebView::Page::checkSettled() {
   attempt_->load.framesStopped(lookup, &attempt_->network);
 }
 
-void WebView::Page::onSettled(chromium::SharedImage icon) {
+void Page::onSettled(SharedImage icon) {
   if (!attempt_->load.toldLoaded()) engine_.loadFinished(this);
   if (!finishDelivered_) {
     finishDelivered_ = true;
@@ -106,20 +105,19 @@ void WebView::Page::onSettled(chromium::SharedImage icon) {
 
 // A site icon that came after the page had settled (and was most likely
 // composed without it).
-void WebView::Page::onLateIcon(chromium::SharedImage icon) {
+void Page::onLateIcon(SharedImage icon) {
   if (icon && frameDelegate_ && phase_ == Phase::Open)
     frameDelegate_->webViewDidReceiveIcon(view_, *icon, mainFrame());
   afterCallback();
 }
 
-bool WebView::Page::iconPending() const {
+bool Page::iconPending() const {
   return phase_ == Phase::Open && attempt_ && attempt_->load.iconPending();
 }
 
 // ---- failures ----------------------------------------------------------------
 
-void WebView::Page::reportFailure(const base::ErrorValue& error, bool provisional,
-                                  const WebFrame& frame) {
+void Page::reportFailure(const base::ErrorValue& error, bool provisional, const WebFrame& frame) {
   // While a capture is on its way the page has been given over to the
   // composition; what happens to it meanwhile is no longer its outcome.
   if (!captures_.empty()) return;
@@ -132,17 +130,17 @@ void WebView::Page::reportFailure(const base::ErrorValue& error, bool provisiona
   afterCallback();
 }
 
-void WebView::Page::failMainFrame(const base::ErrorValue& error, bool provisional) {
+void Page::failMainFrame(const base::ErrorValue& error, bool provisional) {
   if (attempt_->load.hasFailed()) return;
   attempt_->load.failed(/*keepDeadline=*/finishDelivered_);
   engine_.loadFinished(this);
   reportFailure(error, provisional, mainFrame());
 }
 
-void WebView::Page::failForGood(const base::ErrorValue& error) {
+void Page::failForGood(const base::ErrorValue& error) {
   // Captures waiting for the page get the error; without any, the delegate
   // is told like of any failed load.
-  std::vector<chromium::PageCapture::Done> captures = captures_.takeAll();
+  std::vector<PageCapture::Done> captures = captures_.takeAll();
   close();
   if (!captures.empty()) {
     for (auto& done : captures) done(std::nullopt, error);
@@ -154,26 +152,26 @@ void WebView::Page::failForGood(const base::ErrorValue& error) {
   }
 }
 
-void WebView::Page::onTimedOut() {
+void Page::onTimedOut() {
   failMainFrame(
-      errorForURL(chromium::netErrorCode("net::ERR_TIMED_OUT"),
+      errorForURL(netErrorCode("net::ERR_TIMED_OUT"),
                   "The page did not finish loading within " +
                       base::secondsText(engine_.pageBounds().loadSeconds) + " (timed out)."),
       false);
 }
 
-void WebView::Page::engineFailed(const base::ErrorValue& error) {
+void Page::engineFailed(const base::ErrorValue& error) {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
   base::ErrorValue own = error;
   own.userInfo["URL"] = urlWithPasswordMasked(url_);
   failForGood(own);
 }
 
-void WebView::Page::browserLost(bool routine, const std::string& why) {
+void Page::browserLost(bool routine, const std::string& why) {
   browser_ = nullptr;  // already gone, and its contexts with it
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) return;
   if (retried_ && !routine) {
-    failForGood(errorForURL(chromium::WEB_ERROR_BROWSER_QUIT_TWICE,
+    failForGood(errorForURL(WEB_ERROR_BROWSER_QUIT_TWICE,
                             "The web browser quit twice while this page was open (" + why + ")."));
     return;
   }
@@ -186,7 +184,7 @@ void WebView::Page::browserLost(bool routine, const std::string& why) {
   engine_.enqueue(this, true);
 }
 
-void WebView::Page::engineShutDown() {
+void Page::engineShutDown() {
   browser_ = nullptr;
   phase_ = Phase::Closed;
   if (attempt_) attempt_->load.stop();
@@ -195,14 +193,14 @@ void WebView::Page::engineShutDown() {
 
 // ---- credentials ---------------------------------------------------------------
 
-bool WebView::Page::ownsFrame(const std::string& frameId) const {
+bool Page::ownsFrame(const std::string& frameId) const {
   return phase_ != Phase::Closed && attempt_ && attempt_->frames.owns(frameId);
 }
 
-void WebView::Page::handleAuthRequired(const std::string& requestId, const std::string& url,
-                                       const std::string& sessionId) {
+void Page::handleAuthRequired(const std::string& requestId, const std::string& url,
+                              const Session& pausedIn) {
   AuthenticationChallenge challenge(*this, requestId, url);
-  challengeSession_ = sessionId;
+  challengeSession_ = pausedIn;
   if (resourceDelegate_)
     resourceDelegate_->webViewDidReceiveAuthenticationChallenge(view_, requestId, challenge);
   // No credentials are ever given: an unanswered challenge is refused too.
@@ -210,24 +208,25 @@ void WebView::Page::handleAuthRequired(const std::string& requestId, const std::
   afterCallback();
 }
 
-void WebView::Page::cancelAuthenticationChallenge(AuthenticationChallenge& challenge) {
+void Page::cancelAuthenticationChallenge(AuthenticationChallenge& challenge) {
   if (challenge.answered()) return;
   challenge.markAnswered();
-  if (browser_) browser_->cancelAuth(challenge.requestId(), challengeSession_);
+  if (browser_ && challengeSession_)
+    browser_->cancelAuth(challenge.requestId(), *challengeSession_);
 }
 
 // ---- captures and closing ------------------------------------------------------
 
-void WebView::Page::sendCaptures() {
+void Page::sendCaptures() {
   // Not while the main frame navigates: see PageCapture.
   if (phase_ != Phase::Open || !browser_ || !attempt_->load.settled() ||
       !attempt_->frames.mainStopped())
     return;
   double side = capturePixels_ > 0 ? capturePixels_ : frame_.width;
-  captures_.send(*browser_, attempt_->sessionId, {frame_.width, frame_.height, side});
+  captures_.send(attempt_->session, {frame_.width, frame_.height, side});
 }
 
-bool WebView::Page::waitForLateContent() {
+bool Page::waitForLateContent() {
   if (phase_ != Phase::Open || attempt_->lateContentLookedFor) return false;
   attempt_->lateContentLookedFor = true;
   double left = attempt_->load.lateContentSecondsLeft();
@@ -243,13 +242,13 @@ bool WebView::Page::waitForLateContent() {
   return true;
 }
 
-void WebView::Page::setNeed(PageNeed need) {
+void Page::setNeed(PageNeed need) {
   need_ = need;
   // From the main loop: the owner may be telling this from a callback of ours.
   deferCall(life_.guard([this] { afterCallback(); }));
 }
 
-void WebView::Page::afterCallback() {
+void Page::afterCallback() {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed || !captures_.empty()) return;
   if (need_ == PageNeed::Nothing || (need_ == PageNeed::LateIcon && !iconPending())) {
     close();
@@ -258,7 +257,7 @@ void WebView::Page::afterCallback() {
   tellWhetherOnlyIconPending();
 }
 
-void WebView::Page::tellWhetherOnlyIconPending() {
+void Page::tellWhetherOnlyIconPending() {
   if (phase_ != Phase::Open) return;
   // Loaded and kept open for nothing but a site icon on its way: in its
   // grace before the finish, or once captured (not while a capture or a
@@ -270,7 +269,7 @@ void WebView::Page::tellWhetherOnlyIconPending() {
   engine_.waitsOnlyForIcon(this, only);
 }
 
-void WebView::Page::close() {
+void Page::close() {
   Phase previous = phase_;
   phase_ = Phase::Closed;
   captures_.suspend();
@@ -284,12 +283,12 @@ void WebView::Page::close() {
   if (delegate && previous != Phase::Idle) delegate->webViewDidClose(view_);
 }
 
-base::ErrorValue WebView::Page::errorForURL(int code, const std::string& description) const {
-  return chromium::loadError(code, description, url_);
+base::ErrorValue Page::errorForURL(int code, const std::string& description) const {
+  return loadError(code, description, url_);
 }
 
-WebFrame WebView::Page::mainFrame() const {
+WebFrame Page::mainFrame() const {
   return WebFrame{attempt_ ? attempt_->frames.mainFrameId() : std::string(), true};
 }
 
-}  // namespace platform
+}  // namespace platform::chromium

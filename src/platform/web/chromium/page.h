@@ -1,10 +1,9 @@
-// The engine's side of a WebView: one browser page (target) in a private
-// browser context of its own, and the translation of its protocol events into the
-// view's callbacks. The page keeps its phase, its delegates and its
-// captures; each time it is opened in a browser it makes a fresh attempt,
-// which holds what belongs to that browser: the target and session, the
-// frames (FrameTracker), the document requests (DocumentRequests) and when
-// it counts as loaded (LoadWatcher). Events are dispatched by domain.
+// The engine's side of a WebView (which holds one and forwards to it): one browser page (target) in
+// a private browser context of its own, and the translation of its protocol events into the view's
+// callbacks. The page keeps its phase, its delegates and its captures; each time it is opened in a
+// browser it makes a fresh attempt, which holds what belongs to that browser: the target and
+// session, the frames (FrameTracker), the document requests (DocumentRequests) and when it counts
+// as loaded (LoadWatcher). Events are dispatched by domain.
 //
 // Lifecycle: queued for a slot -> opening (context and target made, target
 // attached) -> open: loading until every frame has stopped, then
@@ -14,18 +13,28 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/system/lifeline.h"
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/frame_tracker.h"
 #include "platform/web/chromium/page_capture.h"
-#include "platform/web/web_view.h"
+#include "platform/web/chromium/session.h"
+#include "platform/web/web_preferences.h"
+#include "platform/web/web_view_delegate.h"
 
 namespace platform {
+class WebView;
+}
 
-class WebView::Page : public chromium::EnginePage, public AuthenticationChallengeSender {
+namespace platform::chromium {
+
+struct PageAttempt;
+
+class Page : public EnginePage, public AuthenticationChallengeSender {
  public:
-  Page(WebView& view, chromium::PageScheduler& engine);
+  // view is what the delegates are told about.
+  Page(WebView& view, PageScheduler& engine);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   ~Page() override;
@@ -42,54 +51,50 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   void setNeed(PageNeed need);
   void capture(CaptureHandler done);
 
-  // chromium::EnginePage
-  void open(chromium::SessionHost& browser) override;
+  // EnginePage
+  void open(SessionHost& browser) override;
   void engineFailed(const base::ErrorValue& error) override;
   void browserLost(bool routine, const std::string& why) override;
   void engineShutDown() override;
   bool scriptsEnabled() const override {
     return !preferences_ || preferences_->javaScriptEnabled();
   }
-  void handleEvent(const std::string& method, const chromium::Json& params,
-                   const std::string& sessionId) override;
+  void handleEvent(const std::string& method, const Json& params, const Session& session) override;
   bool ownsFrame(const std::string& frameId) const override;
   void handleAuthRequired(const std::string& requestId, const std::string& url,
-                          const std::string& sessionId) override;
+                          const Session& pausedIn) override;
 
   // AuthenticationChallengeSender
   void cancelAuthenticationChallenge(AuthenticationChallenge& challenge) override;
 
  private:
   enum class Phase { Idle, Queued, Opening, Open, Closed };
-  struct Attempt;
 
   // Opening and navigating.
-  void onContextCreated(const chromium::Json& result, const chromium::Json* error);
+  void onContextCreated(const Json& result, const Json* error);
   // Disposes of the attempt's context and its tab (once).
   void disposeContext();
-  void onTargetCreated(const chromium::Json& result, const chromium::Json* error);
-  void onAttached(const chromium::Json& result, const chromium::Json* error);
+  void onTargetCreated(const Json& result, const Json* error);
+  void onAttached(const Json& result, const Json* error);
   void navigate();
   // The view's size, emulated in the session.
-  void emulateViewSize(const std::string& sessionId);
-  void setUpSession(const std::string& sessionId, bool isMainSession);
-  void onNavigated(const chromium::Json& result, const chromium::Json* error);
+  void emulateViewSize(const Session& session);
+  void setUpSession(const Session& session, bool isMainSession);
+  void onNavigated(const Json& result, const Json* error);
 
   // Events by domain.
-  void onPageEvent(const std::string& method, const chromium::Json& params,
-                   const std::string& sessionId);
-  void onFrameChange(chromium::FrameTracker::Change change, const std::string& frameId);
+  void onPageEvent(const std::string& method, const Json& params, const Session& session);
+  void onFrameChange(FrameTracker::Change change, const std::string& frameId);
   // The load stopped with nothing shown: fails it as refused once the
   // browser says the page is still there.
   void failStoppedLoadIfPageStays();
-  void onNetworkEvent(const std::string& method, const chromium::Json& params,
-                      const std::string& sessionId);
-  void onTargetEvent(const std::string& method, const chromium::Json& params);
+  void onNetworkEvent(const std::string& method, const Json& params, const Session& session);
+  void onTargetEvent(const std::string& method, const Json& params);
 
   // Loading.
   void checkSettled();
-  void onSettled(chromium::SharedImage icon);
-  void onLateIcon(chromium::SharedImage icon);
+  void onSettled(SharedImage icon);
+  void onLateIcon(SharedImage icon);
 
   // Failures.
   void reportFailure(const base::ErrorValue& error, bool provisional, const WebFrame& frame);
@@ -113,7 +118,7 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   WebFrame mainFrame() const;
 
   WebView& view_;
-  chromium::PageScheduler& engine_;
+  PageScheduler& engine_;
   Rect frame_{0, 0, 700, 700};
   WebViewDelegate* frameDelegate_ = nullptr;
   WebViewDelegate* resourceDelegate_ = nullptr;
@@ -121,16 +126,16 @@ class WebView::Page : public chromium::EnginePage, public AuthenticationChalleng
   bool wantsIcon_ = true;
   int capturePixels_ = 0;  // 0: as large as the view
   std::string url_;
-  std::string challengeSession_;  // where the credentials request being told was paused
+  std::optional<Session> challengeSession_;  // where the credentials request being told was paused
 
   Phase phase_ = Phase::Idle;
-  chromium::SessionHost* browser_ = nullptr;  // while open
-  std::unique_ptr<Attempt> attempt_;          // once opened in a browser
-  bool finishDelivered_ = false;              // the delegate was told the page finished
+  SessionHost* browser_ = nullptr;        // while open
+  std::unique_ptr<PageAttempt> attempt_;  // once opened in a browser
+  bool finishDelivered_ = false;          // the delegate was told the page finished
   bool retried_ = false;
   PageNeed need_ = PageNeed::Page;
-  chromium::PageCapture captures_;
+  PageCapture captures_;
   Lifeline life_;
 };
 
-}  // namespace platform
+}  // namespace platform::chromium

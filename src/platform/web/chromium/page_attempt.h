@@ -1,4 +1,4 @@
-// The per-browser part of a page (WebView::Page's own files only).
+// The per-browser part of a page (Page's own files only).
 #pragma once
 
 #include <string>
@@ -8,28 +8,30 @@
 #include "platform/web/chromium/frame_tracker.h"
 #include "platform/web/chromium/load_watcher.h"
 #include "platform/web/chromium/network_quiet.h"
-#include "platform/web/chromium/page.h"
+#include "platform/web/chromium/session.h"
+#include "platform/web/chromium/session_host.h"
 
-namespace platform {
+namespace platform::chromium {
 
 // What belongs to one browser the page is open in; a page loaded once more
 // in a new browser starts a fresh one.
-struct WebView::Page::Attempt {
-  Attempt(chromium::SessionHost& host, double loadSeconds, chromium::LoadWatcher::Events events)
-      : browser(host), load(loadSeconds, std::move(events)) {}
+struct PageAttempt {
+  PageAttempt(SessionHost& host, double loadSeconds, LoadWatcher::Events events)
+      : browser(host), session(host, ""), load(loadSeconds, std::move(events)) {}
   // Answers come only while the browser is there, so an answer that comes
   // after the page has closed can still reach it.
-  chromium::SessionHost& browser;
-  std::string contextId, targetId, sessionId;
-  chromium::FrameTracker frames;
-  chromium::DocumentRequests documents;
-  chromium::NetworkQuiet network;
+  SessionHost& browser;
+  std::string contextId, targetId;
+  Session session;  // the page's own, once attached
+  FrameTracker frames;
+  DocumentRequests documents;
+  NetworkQuiet network;
   bool lateContentLookedFor = false;  // a capture of a blank view waited for it
   bool captured = false;              // a capture of this attempt was delivered
   bool toldOnlyIcon = false;          // the engine was told it waits only for its icon
   Timer lateContent;
-  chromium::LoadWatcher load;
+  LoadWatcher load;
   Lifeline life;  // the browser's answers to this attempt
 };
 
-}  // namespace platform
+}  // namespace platform::chromium

@@ -35,7 +35,7 @@ std::vector<PageCapture::Done> PageCapture::takeAll() {
   return handlers;
 }
 
-void PageCapture::send(CommandChannel& channel, const std::string& sessionId, const Shot& shot) {
+void PageCapture::send(const Session& session, const Shot& shot) {
   for (auto& [id, capture] : captures_) {
     if (capture.sent) continue;
     capture.sent = true;
@@ -49,28 +49,24 @@ void PageCapture::send(CommandChannel& channel, const std::string& sessionId, co
                                  base::secondsText(timeoutSeconds_) + " (timed out)."));
       }));
     if (preparation_.empty()) {
-      sendMetrics(channel, sessionId, shot, captureId, attempt);
+      sendMetrics(session, shot, captureId, attempt);
       continue;
     }
-    channel.send("Runtime.evaluate", {{"expression", preparation_}, {"returnByValue", true}},
-                 sessionId,
-                 life_.guard([this, &channel, sessionId, shot, captureId, attempt](const Json&,
-                                                                                   const Json*) {
+    session.send("Runtime.evaluate", {{"expression", preparation_}, {"returnByValue", true}},
+                 life_.guard([this, session, shot, captureId, attempt](const Json&, const Json*) {
                    if (isCurrent(captureId, attempt))
-                     sendMetrics(channel, sessionId, shot, captureId, attempt);
+                     sendMetrics(session, shot, captureId, attempt);
                  }));
   }
 }
 
-void PageCapture::sendMetrics(CommandChannel& channel, const std::string& sessionId,
-                              const Shot& shot, int id, int attempt) {
-  channel.send(
-      "Page.getLayoutMetrics", Json::object(), sessionId,
-      life_.guard([this, &channel, sessionId, shot, id, attempt](const Json& metrics, const Json*) {
-        if (isCurrent(id, attempt))
-          sendScreenshot(channel, sessionId, shot, id, attempt,
-                         objectField(metrics, "cssVisualViewport"));
-      }));
+void PageCapture::sendMetrics(const Session& session, const Shot& shot, int id, int attempt) {
+  session.send("Page.getLayoutMetrics", Json::object(),
+               life_.guard([this, session, shot, id, attempt](const Json& metrics, const Json*) {
+                 if (isCurrent(id, attempt))
+                   sendScreenshot(session, shot, id, attempt,
+                                  objectField(metrics, "cssVisualViewport"));
+               }));
 }
 
 bool PageCapture::isCurrent(int id, int attempt) const {
@@ -78,15 +74,15 @@ bool PageCapture::isCurrent(int id, int attempt) const {
   return it != captures_.end() && it->second.sent && it->second.attempt == attempt;
 }
 
-void PageCapture::sendScreenshot(CommandChannel& channel, const std::string& sessionId,
-                                 const Shot& shot, int id, int attempt, const Json& viewport) {
+void PageCapture::sendScreenshot(const Session& session, const Shot& shot, int id, int attempt,
+                                 const Json& viewport) {
   Json clip = {{"x", numberField(viewport, "pageX")},
                {"y", numberField(viewport, "pageY")},
                {"width", shot.width},
                {"height", shot.height},
                {"scale", shot.side / shot.width}};
-  channel.send("Page.captureScreenshot",
-               {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}}, sessionId,
+  session.send("Page.captureScreenshot",
+               {{"format", "png"}, {"optimizeForSpeed", true}, {"clip", clip}},
                life_.guard([this, id, attempt](const Json& result, const Json* error) {
                  if (!isCurrent(id, attempt)) return;
                  base::ErrorValue failure = events_.errorFor(

@@ -16,7 +16,7 @@
 #include "platform/image/image.h"
 #include "platform/system/lifeline.h"
 #include "platform/system/run_loop.h"
-#include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/session.h"
 
 namespace platform::chromium {
 
@@ -51,7 +51,7 @@ class PageCapture {
   bool empty() const { return captures_.empty(); }
 
   // Asks the browser for every capture not on its way.
-  void send(CommandChannel& channel, const std::string& sessionId, const Shot& shot);
+  void send(const Session& session, const Shot& shot);
   // The main frame began a new document: what was asked is asked again
   // once it has loaded.
   void askAgain();
@@ -68,10 +68,9 @@ class PageCapture {
     int attempt = 0;  // answers to an earlier attempt are void
     Timer timer;      // covers every attempt
   };
-  void sendMetrics(CommandChannel& channel, const std::string& sessionId, const Shot& shot, int id,
-                   int attempt);
-  void sendScreenshot(CommandChannel& channel, const std::string& sessionId, const Shot& shot,
-                      int id, int attempt, const Json& viewport);
+  void sendMetrics(const Session& session, const Shot& shot, int id, int attempt);
+  void sendScreenshot(const Session& session, const Shot& shot, int id, int attempt,
+                      const Json& viewport);
   void decoded(int id, int attempt, std::optional<Image> image, bool nearlyBlank,
                const base::ErrorValue& failure);
   bool isCurrent(int id, int attempt) const;

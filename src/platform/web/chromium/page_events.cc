@@ -4,41 +4,34 @@
 #include "platform/web/chromium/page.h"
 #include "platform/web/chromium/page_attempt.h"
 
-namespace platform {
-
-using chromium::FrameTracker;
-using chromium::Json;
-using chromium::objectField;
-using chromium::textField;
+namespace platform::chromium {
 
 // ---- events ------------------------------------------------------------------
 
-void WebView::Page::handleEvent(const std::string& method, const Json& params,
-                                const std::string& sessionId) {
+void Page::handleEvent(const std::string& method, const Json& params, const Session& session) {
   if (phase_ != Phase::Open) return;
   std::string domain = method.substr(0, method.find('.'));
   if (domain == "Page") {
-    onPageEvent(method, params, sessionId);
+    onPageEvent(method, params, session);
   } else if (domain == "Network") {
-    onNetworkEvent(method, params, sessionId);
+    onNetworkEvent(method, params, session);
   } else if (domain == "Target") {
     onTargetEvent(method, params);
-  } else if (method == "Inspector.targetCrashed" && sessionId == attempt_->sessionId) {
-    failForGood(errorForURL(chromium::WEB_ERROR_PAGE_CRASHED, "The page's renderer crashed."));
+  } else if (method == "Inspector.targetCrashed" && attempt_->session.is(session.id())) {
+    failForGood(errorForURL(WEB_ERROR_PAGE_CRASHED, "The page's renderer crashed."));
   }
 }
 
-void WebView::Page::onPageEvent(const std::string& method, const Json& params,
-                                const std::string& sessionId) {
+void Page::onPageEvent(const std::string& method, const Json& params, const Session& session) {
   if (method == "Page.javascriptDialogOpening") {
     // A dialog blocks the page, its load and captures until answered.
-    browser_->send("Page.handleJavaScriptDialog", {{"accept", false}}, sessionId);
+    session.send("Page.handleJavaScriptDialog", {{"accept", false}});
     return;
   }
   onFrameChange(attempt_->frames.handlePageEvent(method, params), textField(params, "frameId"));
 }
 
-void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string& frameId) {
+void Page::onFrameChange(FrameTracker::Change change, const std::string& frameId) {
   switch (change) {
     case FrameTracker::Change::MainStarted:
       // A capture on its way is asked again of the new document once it has
@@ -73,7 +66,7 @@ void WebView::Page::onFrameChange(FrameTracker::Change change, const std::string
   }
 }
 
-void WebView::Page::failStoppedLoadIfPageStays() {
+void Page::failStoppedLoadIfPageStays() {
   // The browser stopped the load with nothing shown (a load another one
   // replaced is followed by that one). Either it refused where the page was
   // sent, such as a redirect to view-source:, or it is closing: a browser
@@ -88,16 +81,15 @@ void WebView::Page::failStoppedLoadIfPageStays() {
                        attempt_->frames.mainCommitted() || attempt_->load.hasFailed())
                      return;
                    failMainFrame(
-                       errorForURL(chromium::WEB_ERROR_UNSUPPORTED_URL,
+                       errorForURL(WEB_ERROR_UNSUPPORTED_URL,
                                    "unsupported URL: the browser stopped the page's load before it "
                                    "showed anything (a redirect to an address pages may not load)"),
                        true);
                  }));
 }
 
-void WebView::Page::onNetworkEvent(const std::string& method, const Json& params,
-                                   const std::string& sessionId) {
-  attempt_->network.handleNetworkEvent(method, params, sessionId);
+void Page::onNetworkEvent(const std::string& method, const Json& params, const Session& session) {
+  attempt_->network.handleNetworkEvent(method, params, session.id());
   auto failure = attempt_->documents.handleNetworkEvent(method, params);
   if (!failure) return;
   if (failure->frameId != attempt_->frames.mainFrameId()) {
@@ -111,7 +103,7 @@ void WebView::Page::onNetworkEvent(const std::string& method, const Json& params
   }
 }
 
-void WebView::Page::onTargetEvent(const std::string& method, const Json& params) {
+void Page::onTargetEvent(const std::string& method, const Json& params) {
   std::string child = textField(params, "sessionId");
   if (method == "Target.attachedToTarget") {
     const Json& info = objectField(params, "targetInfo");
@@ -119,9 +111,9 @@ void WebView::Page::onTargetEvent(const std::string& method, const Json& params)
     browser_->registerSession(child, this);
     if (textField(info, "type") == "iframe") {
       attempt_->frames.addFrame(textField(info, "targetId"));
-      setUpSession(child, false);
+      setUpSession(Session(*browser_, child), false);
     } else {
-      browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), child);
+      Session(*browser_, child).send("Runtime.runIfWaitingForDebugger");
     }
   } else if (method == "Target.detachedFromTarget") {
     browser_->unregisterSession(child);
@@ -129,4 +121,4 @@ void WebView::Page::onTargetEvent(const std::string& method, const Json& params)
   }
 }
 
-}  // namespace platform
+}  // namespace platform::chromium

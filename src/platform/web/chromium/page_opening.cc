@@ -6,26 +6,21 @@
 #include "platform/web/chromium/page_attempt.h"
 #include "platform/web/chromium/url_policy.h"
 
-namespace platform {
-
-using chromium::boolField;
-using chromium::Json;
-using chromium::textField;
+namespace platform::chromium {
 
 // ---- opening -----------------------------------------------------------------
 
-void WebView::Page::open(chromium::SessionHost& browser) {
+void Page::open(SessionHost& browser) {
   browser_ = &browser;
   phase_ = Phase::Opening;
-  attempt_ = std::make_unique<Attempt>(
+  attempt_ = std::make_unique<PageAttempt>(
       browser, engine_.pageBounds().loadSeconds,
-      chromium::LoadWatcher::Events{[this](chromium::SharedImage icon) { onSettled(icon); },
-                                    [this] { onTimedOut(); },
-                                    [this] {
-                                      engine_.loadFinished(this);
-                                      tellWhetherOnlyIconPending();
-                                    },
-                                    [this](chromium::SharedImage icon) { onLateIcon(icon); }});
+      LoadWatcher::Events{[this](SharedImage icon) { onSettled(icon); }, [this] { onTimedOut(); },
+                          [this] {
+                            engine_.loadFinished(this);
+                            tellWhetherOnlyIconPending();
+                          },
+                          [this](SharedImage icon) { onLateIcon(icon); }});
   // A link comes from outside: its page sees a browser as fresh as a new
   // private window, and nothing it leaves (storage, cookies, credentials,
   // service workers, caches, permissions, window.name, history) reaches
@@ -36,7 +31,7 @@ void WebView::Page::open(chromium::SessionHost& browser) {
                  }));
 }
 
-void WebView::Page::onContextCreated(const Json& result, const Json* error) {
+void Page::onContextCreated(const Json& result, const Json* error) {
   attempt_->contextId = textField(result, "browserContextId");
   if (phase_ != Phase::Opening || !browser_) {
     disposeContext();  // the page closed meanwhile
@@ -55,7 +50,7 @@ void WebView::Page::onContextCreated(const Json& result, const Json* error) {
                  }));
 }
 
-void WebView::Page::disposeContext() {
+void Page::disposeContext() {
   if (attempt_->contextId.empty()) return;
   // Closes the page's target with it.
   attempt_->browser.send("Target.disposeBrowserContext",
@@ -63,7 +58,7 @@ void WebView::Page::disposeContext() {
   attempt_->contextId.clear();
 }
 
-void WebView::Page::onTargetCreated(const Json& result, const Json* error) {
+void Page::onTargetCreated(const Json& result, const Json* error) {
   attempt_->targetId = textField(result, "targetId");
   if (phase_ != Phase::Opening || !browser_) return;
   if (error || attempt_->targetId.empty()) {
@@ -77,96 +72,88 @@ void WebView::Page::onTargetCreated(const Json& result, const Json* error) {
                  }));
 }
 
-void WebView::Page::onAttached(const Json& result, const Json* error) {
+void Page::onAttached(const Json& result, const Json* error) {
   if (phase_ != Phase::Opening || !browser_) return;
-  attempt_->sessionId = textField(result, "sessionId");
-  if (error || attempt_->sessionId.empty()) {
+  attempt_->session = Session(*browser_, textField(result, "sessionId"));
+  if (error || attempt_->session.id().empty()) {
     failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
     return;
   }
-  browser_->registerSession(attempt_->sessionId, this);
+  browser_->registerSession(attempt_->session.id(), this);
   phase_ = Phase::Open;
-  setUpSession(attempt_->sessionId, true);
+  setUpSession(attempt_->session, true);
   // The page is set up (scripts off for -js among it) before anything loads:
   // the settings travel to the renderer on their own way, and a navigation
   // sent at once can reach a new renderer first. The session answers in
   // order, so the answer to a last, empty command means all have taken.
-  browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), attempt_->sessionId,
-                 attempt_->life.guard([this](const Json&, const Json*) {
-                   if (phase_ == Phase::Open) navigate();
-                 }));
+  attempt_->session.send("Runtime.runIfWaitingForDebugger", Json::object(),
+                         attempt_->life.guard([this](const Json&, const Json*) {
+                           if (phase_ == Phase::Open) navigate();
+                         }));
 }
 
-void WebView::Page::emulateViewSize(const std::string& sessionId) {
-  browser_->send("Emulation.setDeviceMetricsOverride",
-                 {{"width", static_cast<int>(frame_.width)},
-                  {"height", static_cast<int>(frame_.height)},
-                  {"deviceScaleFactor", 1},
-                  {"mobile", false}},
-                 sessionId);
+void Page::emulateViewSize(const Session& session) {
+  session.send("Emulation.setDeviceMetricsOverride", {{"width", static_cast<int>(frame_.width)},
+                                                      {"height", static_cast<int>(frame_.height)},
+                                                      {"deviceScaleFactor", 1},
+                                                      {"mobile", false}});
 }
 
-void WebView::Page::navigate() {
-  browser_->send("Page.navigate", {{"url", url_}}, attempt_->sessionId,
-                 attempt_->life.guard([this](const Json& navigated, const Json* navigateError) {
-                   onNavigated(navigated, navigateError);
-                 }));
+void Page::navigate() {
+  attempt_->session.send(
+      "Page.navigate", {{"url", url_}},
+      attempt_->life.guard([this](const Json& navigated, const Json* navigateError) {
+        onNavigated(navigated, navigateError);
+      }));
 }
 
-void WebView::Page::setUpSession(const std::string& sessionId, bool isMainSession) {
-  browser_->send("Page.enable", Json::object(), sessionId);
+void Page::setUpSession(const Session& session, bool isMainSession) {
+  session.send("Page.enable", Json::object());
   // The engine follows requests but never asks for a body: none is kept
   // for it (which spares the browser about 5 % of its time a page).
-  browser_->send("Network.enable",
-                 {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 1}},
-                 sessionId);
+  session.send("Network.enable",
+               {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 1}});
   // Where the browser does not pause every request itself, the session
   // pauses its own (the browser's request hook answers them).
   if (browser_->interceptsInSessions())
-    browser_->send("Fetch.enable",
-                   {{"handleAuthRequests", true}, {"patterns", chromium::pausedRequestPatterns()}},
-                   sessionId);
+    session.send("Fetch.enable",
+                 {{"handleAuthRequests", true}, {"patterns", pausedRequestPatterns()}});
   // Out-of-process frames attach as child sessions and wait until set up.
-  browser_->send("Target.setAutoAttach",
-                 {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
-                 sessionId);
+  session.send("Target.setAutoAttach",
+               {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
   if (preferences_ && !preferences_->javaScriptEnabled())
-    browser_->send("Emulation.setScriptExecutionDisabled", {{"value", true}}, sessionId);
+    session.send("Emulation.setScriptExecutionDisabled", {{"value", true}});
   // The reader the page is shown to: a browser with a window, in the
   // user's languages and colour scheme.
-  const chromium::PageEnvironment& reader = engine_.pageEnvironment();
+  const PageEnvironment& reader = engine_.pageEnvironment();
   if (!browser_->userAgent().empty())
-    browser_->send(
-        "Emulation.setUserAgentOverride",
-        {{"userAgent", browser_->userAgent()}, {"acceptLanguage", reader.acceptLanguage}},
-        sessionId);
-  browser_->send("Emulation.setLocaleOverride", {{"locale", reader.locale}}, sessionId);
+    session.send("Emulation.setUserAgentOverride",
+                 {{"userAgent", browser_->userAgent()}, {"acceptLanguage", reader.acceptLanguage}});
+  session.send("Emulation.setLocaleOverride", {{"locale", reader.locale}});
   // As a browser a person uses says it, before any script of the page runs.
   if (browser_->showsAutomation())
-    browser_->send("Page.addScriptToEvaluateOnNewDocument",
-                   {{"source",
-                     "Object.defineProperty(Navigator.prototype, 'webdriver', "
-                     "{get: () => false, configurable: true, enumerable: true});"}},
-                   sessionId);
-  browser_->send(
+    session.send("Page.addScriptToEvaluateOnNewDocument",
+                 {{"source",
+                   "Object.defineProperty(Navigator.prototype, 'webdriver', "
+                   "{get: () => false, configurable: true, enumerable: true});"}});
+  session.send(
       "Emulation.setEmulatedMedia",
       {{"features", Json::array({{{"name", "prefers-color-scheme"},
-                                  {"value", reader.darkColorScheme ? "dark" : "light"}}})}},
-      sessionId);
+                                  {"value", reader.darkColorScheme ? "dark" : "light"}}})}});
   if (isMainSession) {
-    browser_->send("Inspector.enable", Json::object(), sessionId);  // tells of renderer crashes
-    emulateViewSize(sessionId);
+    session.send("Inspector.enable", Json::object());  // tells of renderer crashes
+    emulateViewSize(session);
   } else {
-    browser_->send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
+    session.send("Runtime.runIfWaitingForDebugger", Json::object());
   }
 }
 
-void WebView::Page::onNavigated(const Json& result, const Json* error) {
+void Page::onNavigated(const Json& result, const Json* error) {
   if (phase_ != Phase::Open) return;
   if (error) {
     // The browser refuses the URL text itself ("Cannot navigate to invalid URL").
     std::string message = textField(*error, "message");
-    failMainFrame(errorForURL(chromium::netErrorCode("net::ERR_INVALID_URL"),
+    failMainFrame(errorForURL(netErrorCode("net::ERR_INVALID_URL"),
                               message.empty() ? "Cannot navigate to the URL" : message),
                   true);
     return;
@@ -176,14 +163,14 @@ void WebView::Page::onNavigated(const Json& result, const Json* error) {
   bool isDownload = boolField(result, "isDownload");
   if (errorText == "net::ERR_ABORTED" && !isDownload) {
     // Another navigation replaced this one; its outcome decides.
-    base::ErrorValue cancelled = chromium::loadError(errorText, url_);
+    base::ErrorValue cancelled = loadError(errorText, url_);
     cancelled.code = WEB_LOAD_CANCELLED;
     reportFailure(cancelled, true, mainFrame());
     return;
   }
-  base::ErrorValue failure = chromium::loadError(errorText, url_);
+  base::ErrorValue failure = loadError(errorText, url_);
   if (isDownload) failure.userInfo["Download"] = "refused";
   failMainFrame(failure, true);
 }
 
-}  // namespace platform
+}  // namespace platform::chromium

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/web/chromium/devtools_connection.h"
+#include "platform/web/chromium/session.h"
 
 namespace platform::chromium {
 
@@ -14,13 +15,13 @@ class BrowserClient {
  public:
   virtual ~BrowserClient() = default;
   virtual void handleEvent(const std::string& method, const Json& params,
-                           const std::string& sessionId) = 0;
+                           const Session& session) = 0;
   // Whether the frame belongs to this page.
   virtual bool ownsFrame(const std::string& frameId) const = 0;
   // A server asks for credentials for a request of this page (paused in the
-  // session, or "" for the browser's own pausing).
+  // session, or in the browser's own one, id "", where it pauses them).
   virtual void handleAuthRequired(const std::string& requestId, const std::string& url,
-                                  const std::string& sessionId) = 0;
+                                  const Session& pausedIn) = 0;
 };
 
 class SessionHost : public CommandChannel {
@@ -29,7 +30,7 @@ class SessionHost : public CommandChannel {
   virtual void unregisterSession(const std::string& sessionId) = 0;
   // Refuses a credentials request (the request goes on without them), in
   // the session it was paused in.
-  virtual void cancelAuth(const std::string& requestId, const std::string& sessionId) = 0;
+  virtual void cancelAuth(const std::string& requestId, const Session& pausedIn) = 0;
   // The browser's own user agent as a browser with a window says it (no
   // "Headless" in it); "" when it did not tell.
   virtual const std::string& userAgent() const = 0;
