@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,8 @@
 #include <chrono>
 #include <csignal>
 
-#include "platform/system/spawn_attributes.h"
+#include "platform/system/spawn.h"
 #include "platform/system/unique_fd.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -28,20 +25,13 @@ bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
 }
 
 pid_t spawn(const std::string& file, const std::vector<std::string>& argv, int in, int out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  SpawnAttributes attributes;
-  std::vector<std::string> args = argv;
-  std::vector<char*> av;
-  for (auto& a : args) av.push_back(a.data());
-  av.push_back(nullptr);
-  pid_t pid = -1;
-  int error = posix_spawn(&pid, file.c_str(), &actions, attributes.get(), av.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
+  UniqueFd discard(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!discard) return -1;
+  SpawnRequest request;
+  request.argv = argv;
+  request.file = file;
+  request.descriptors = {{0, in}, {1, out}, {2, discard.get()}};
+  return spawnProcess(request, nullptr);
 }
 
 }  // namespace

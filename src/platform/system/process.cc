@@ -1,17 +1,14 @@
 #include "platform/system/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include "platform/system/spawn_attributes.h"
+#include "platform/system/spawn.h"
 #include "platform/system/unique_fd.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -47,67 +44,51 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     result.failure = "no program";
     return result;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  UniqueFd out, pipeRead, pipeWrite;
+  auto openFile = [&result](const char* path, int flags) {
+    UniqueFd fd(::open(path, flags | O_CLOEXEC, 0600));
+    if (!fd) result.failure = std::strerror(errno);
+    return fd;
+  };
+  SpawnRequest request;
+  request.argv = argv;
+  request.setEnvironment = options.extraEnvironment;
+  request.workingDirectory = options.workingDirectory;
+  UniqueFd out, pipeRead, pipeWrite, err, in, discard;
   if (!options.stdoutPath.empty()) {
-    out = UniqueFd(
-        ::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!out) {
-      result.failure = std::strerror(errno);
-      posix_spawn_file_actions_destroy(&actions);
-      return result;
-    }
+    out = openFile(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!out) return result;
     if (options.stdoutLimitBytes > 0) {
       // The output comes through a pipe and is counted on its way to the file.
       int ends[2];
       if (::pipe2(ends, O_CLOEXEC) != 0) {
         result.failure = std::strerror(errno);
-        posix_spawn_file_actions_destroy(&actions);
         return result;
       }
       pipeRead = UniqueFd(ends[0]);
       pipeWrite = UniqueFd(ends[1]);
-      posix_spawn_file_actions_adddup2(&actions, pipeWrite.get(), 1);
+      request.descriptors.push_back({1, pipeWrite.get()});
     } else {
-      posix_spawn_file_actions_adddup2(&actions, out.get(), 1);
+      request.descriptors.push_back({1, out.get()});
     }
   }
-  if (!options.stderrPath.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (options.stdinFromNull)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!options.stderrPath.empty()) {
+    err = openFile(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!err) return result;
+    request.descriptors.push_back({2, err.get()});
+  }
+  if (options.stdinFromNull || options.discardOutput) {
+    discard = openFile("/dev/null", O_RDWR);
+    if (!discard) return result;
+  }
+  if (options.stdinFromNull) request.descriptors.push_back({0, discard.get()});
   if (options.discardOutput) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Over whatever else was asked for the two.
+    std::erase_if(request.descriptors, [](const auto& entry) { return entry.first != 0; });
+    request.descriptors.push_back({1, discard.get()});
+    request.descriptors.push_back({2, discard.get()});
   }
-  if (!options.workingDirectory.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-
-  std::vector<std::string> args = argv;
-  std::vector<char*> av;
-  for (auto& a : args) av.push_back(a.data());
-  av.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const auto& extra : options.extraEnvironment) {
-    std::string name = extra.substr(0, extra.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    env.push_back(extra);
-  }
-  std::vector<char*> ev;
-  for (auto& e : env) ev.push_back(e.data());
-  ev.push_back(nullptr);
-
-  SpawnAttributes attributes;
-  pid_t pid = -1;
-  int error = posix_spawnp(&pid, av[0], &actions, attributes.get(), av.data(), ev.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    result.failure = std::strerror(error);
-    return result;
-  }
+  pid_t pid = spawnProcess(request, &result.failure);
+  if (pid < 0) return result;
   if (pipeRead) {
     pipeWrite.reset();
     CopyOutcome copied = copyLimited(pipeRead.get(), out.get(), options.stdoutLimitBytes);
@@ -119,7 +100,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  // glibc reports a failed exec in the child as exit status 127.
   result.started = true;
   if (WIFSIGNALED(status)) {
     result.signaled = true;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,7 @@
 #include "base/reason.h"
 #include "platform/system/file_system.h"
 #include "platform/system/glib_handles.h"
-
-extern char** environ;
+#include "platform/system/spawn.h"
 
 namespace platform::chromium {
 
@@ -107,10 +105,34 @@ std::optional<std::string> profileBase(std::string* reason) {
   return std::nullopt;
 }
 
-// Moves fd to a number above the standard streams and the two pipe slots, so
-// that arranging 0-4 in the child never overwrites another end.
-int moveAbove4(int fd) {
-  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+// The browser's command line, each flag with its reason.
+std::vector<std::string> browserCommandLine(const std::string& binary,
+                                            const std::string& profileDir, bool scriptsEnabled,
+                                            const std::vector<std::string>& extraFlags) {
+  std::vector<std::string> args = {binary, "--headless", "--disable-gpu", "--hide-scrollbars",
+                                   "--disable-background-networking", "--disable-component-update",
+                                   "--no-first-run", "--disable-auto-reload",
+                                   // A page that navigates on (a script redirect) keeps
+                                   // nothing of its last document alive.
+                                   "--disable-back-forward-cache",
+                                   // Every page opens in a context of its own, and a spare
+                                   // renderer kept ready for a context is never used by
+                                   // the next one (272 renderers for 100 pages with it,
+                                   // 104 without; bench/README.md).
+                                   "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+                                   "SpareRendererForSitePerProcess",
+                                   // Pages see no browser driven by a program
+                                   // (navigator.webdriver is false).
+                                   "--disable-blink-features=AutomationControlled",
+                                   "--remote-debugging-pipe", "--user-data-dir=" + profileDir};
+  // Scripts off from the renderer's first moment: the per-page setting of
+  // the DevTools protocol can come too late for a page that gets a new
+  // renderer when it navigates.
+  if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
+  args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+  // Chromium refuses to start as root with its sandbox; a normal user keeps it.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  return args;
 }
 
 }  // namespace
@@ -147,6 +169,42 @@ int removeAbandonedProfiles(const std::string& tmpDir) {
   return removed;
 }
 
+// Further flags of the user's (a proxy, host mappings), split into words
+// as a shell would ('quotes' keep blanks), never run through one.
+static bool splitFlags(const std::string& extra, std::vector<std::string>& flags,
+                       std::string* reason) {
+  if (extra.empty()) return true;
+  GStrvPtr words;
+  GErrorOwner error;
+  if (!g_shell_parse_argv(extra.c_str(), nullptr, words.out(), error.out())) {
+    base::setReason(reason,
+                    std::string("SNAPGLYPH_BROWSER_FLAGS cannot be read: ") + error.message());
+    return false;
+  }
+  for (gchar** word = words.get(); *word; ++word) flags.push_back(*word);
+  return true;
+}
+
+// A new profile folder, marked as ours; the run's first also clears away
+// those of runs that have ended without removing theirs.
+static std::optional<std::string> makeProfileFolder(std::string* reason) {
+  static bool cleaned = false;
+  if (!cleaned) {
+    cleaned = true;
+    for (const std::string& base : profileBaseCandidates()) removeAbandonedProfiles(base);
+  }
+  auto base = profileBase(reason);
+  if (!base) return std::nullopt;
+  std::string pattern = *base + "/" + PROFILE_PREFIX + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    base::setReason(reason,
+                    "cannot create a profile folder in " + *base + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  writeOwnerMark(pattern);
+  return pattern;
+}
+
 BrowserProcess::~BrowserProcess() {
   stop(0);
 }
@@ -162,34 +220,11 @@ bool BrowserProcess::start(bool scriptsEnabled, const std::string& configuredBin
             : "no chromium-headless-shell, chromium, chromium-browser or google-chrome on PATH");
     return false;
   }
-  // Further flags of the user's (a proxy, host mappings), split into words
-  // as a shell would ('quotes' keep blanks), never run through one.
   std::vector<std::string> extraFlags;
-  if (!extra.empty()) {
-    GStrvPtr words;
-    GErrorOwner error;
-    if (!g_shell_parse_argv(extra.c_str(), nullptr, words.out(), error.out())) {
-      base::setReason(reason,
-                      std::string("SNAPGLYPH_BROWSER_FLAGS cannot be read: ") + error.message());
-      return false;
-    }
-    for (gchar** word = words.get(); *word; ++word) extraFlags.push_back(*word);
-  }
-  static bool cleaned = false;
-  if (!cleaned) {
-    cleaned = true;
-    for (const std::string& base : profileBaseCandidates()) removeAbandonedProfiles(base);
-  }
-  auto base = profileBase(reason);
-  if (!base) return false;
-  std::string pattern = *base + "/" + PROFILE_PREFIX + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    base::setReason(reason,
-                    "cannot create a profile folder in " + *base + ": " + std::strerror(errno));
-    return false;
-  }
-  profileDir_ = pattern;
-  writeOwnerMark(profileDir_);
+  if (!splitFlags(extra, extraFlags, reason)) return false;
+  auto profile = makeProfileFolder(reason);
+  if (!profile) return false;
+  profileDir_ = *profile;
   std::string tmpDir = profileDir_ + "/tmp";
   ::mkdir(tmpDir.c_str(), 0700);
 
@@ -198,100 +233,40 @@ bool BrowserProcess::start(bool scriptsEnabled, const std::string& configuredBin
     base::setReason(reason, std::strerror(errno));
     return false;
   }
+  UniqueFd browserIn(toBrowser[0]), ourCommands(toBrowser[1]);
   if (::pipe2(fromBrowser, O_CLOEXEC) != 0) {
-    ::close(toBrowser[0]);
-    ::close(toBrowser[1]);
     base::setReason(reason, std::strerror(errno));
     return false;
   }
-  UniqueFd browserIn(toBrowser[0]), ourCommands(toBrowser[1]);
   UniqueFd ourMessages(fromBrowser[0]), browserOut(fromBrowser[1]);
   UniqueFd log(
       ::open(logPath(profileDir_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  // The child's ends must not sit on 0-4, where they would be overwritten
-  // while the child arranges its descriptors (closed standard streams put
-  // new pipes there).
-  UniqueFd childIn(moveAbove4(browserIn.get())), childOut(moveAbove4(browserOut.get()));
-  UniqueFd childLog(moveAbove4(log.get())), childNull(moveAbove4(devNull.get()));
-  if (!childIn || !childOut || !childLog || !childNull) {
-    base::setReason(
-        reason, std::string("cannot arrange the browser's descriptors: ") + std::strerror(errno));
+  if (!log || !devNull) {
+    base::setReason(reason, std::string("cannot open the browser's log: ") + std::strerror(errno));
     return false;
   }
-  browserIn.reset();
-  browserOut.reset();
 
-  std::vector<std::string> args = {*binary, "--headless", "--disable-gpu", "--hide-scrollbars",
-                                   "--disable-background-networking", "--disable-component-update",
-                                   "--no-first-run", "--disable-auto-reload",
-                                   // A page that navigates on (a script redirect) keeps
-                                   // nothing of its last document alive.
-                                   "--disable-back-forward-cache",
-                                   // Every page opens in a context of its own, and a spare
-                                   // renderer kept ready for a context is never used by
-                                   // the next one (272 renderers for 100 pages with it,
-                                   // 104 without; bench/README.md).
-                                   "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
-                                   "SpareRendererForSitePerProcess",
-                                   // Pages see no browser driven by a program
-                                   // (navigator.webdriver is false).
-                                   "--disable-blink-features=AutomationControlled",
-                                   "--remote-debugging-pipe", "--user-data-dir=" + profileDir_};
-  // Scripts off from the renderer's first moment: the per-page setting of
-  // the DevTools protocol can come too late for a page that gets a new
-  // renderer when it navigates.
-  if (!scriptsEnabled) args.push_back("--blink-settings=scriptEnabled=false");
-  args.insert(args.end(), extraFlags.begin(), extraFlags.end());
-  // Chromium refuses to start as root with its sandbox; a normal user keeps it.
-  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  std::vector<std::string> args =
+      browserCommandLine(*binary, profileDir_, scriptsEnabled, extraFlags);
 
   // Chromium writes under HOME, the XDG folders and TMPDIR even with a
-  // profile folder: point them all into the private one.
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    // The browser has no use for the session bus (it would only start the
-    // accessibility bus there).
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-        entry.rfind("XDG_CACHE_HOME=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-        entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
-      continue;
-    env.push_back(entry);
-  }
-  env.push_back("HOME=" + profileDir_);
-  env.push_back("XDG_CONFIG_HOME=" + profileDir_ + "/config");
-  env.push_back("XDG_CACHE_HOME=" + profileDir_ + "/cache");
-  env.push_back("TMPDIR=" + tmpDir);
-
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    base::setReason(reason, std::strerror(errno));
-    return false;
-  }
-  if (pid == 0) {
-    // The browser ends with us, even if we are killed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::setpgid(0, 0);
-    // We ignore SIGPIPE; the browser gets the default back.
-    ::signal(SIGPIPE, SIG_DFL);
-    // dup2 onto a different number clears close-on-exec on the copy.
-    ::dup2(childNull.get(), 0);
-    ::dup2(childLog.get(), 1);
-    ::dup2(childLog.get(), 2);
-    ::dup2(childIn.get(), 3);
-    ::dup2(childOut.get(), 4);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+  // profile folder: point them all into the private one. The browser has no
+  // use for the session bus (it would only start the accessibility bus there).
+  SpawnRequest request;
+  request.argv = std::move(args);
+  request.descriptors = {{0, devNull.get()},
+                         {1, log.get()},
+                         {2, log.get()},
+                         {3, browserIn.get()},
+                         {4, browserOut.get()}};
+  request.setEnvironment = {"HOME=" + profileDir_, "XDG_CONFIG_HOME=" + profileDir_ + "/config",
+                            "XDG_CACHE_HOME=" + profileDir_ + "/cache", "TMPDIR=" + tmpDir};
+  request.unsetEnvironment = {"DBUS_SESSION_BUS_ADDRESS"};
+  request.ownProcessGroup = true;
+  request.signalWhenWeEnd = SIGKILL;  // the browser ends with us, even if we are killed
+  pid_t pid = spawnProcess(request, reason);
+  if (pid < 0) return false;
   pid_ = pid;
   commandFd_ = std::move(ourCommands);
   messageFd_ = std::move(ourMessages);
