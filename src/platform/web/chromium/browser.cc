@@ -3,37 +3,16 @@
 
 #include <algorithm>
 
-#include "platform/net/url.h"
 #include "platform/web/chromium/json_fields.h"
-#include "platform/web/chromium/pipe_transport.h"
 #include "platform/web/chromium/url_policy.h"
 
 namespace platform::chromium {
 
-namespace {
-
-// The text of the first member named key in the beginning of a message
-// (which may be cut anywhere), or absent.
-std::optional<std::string> leadingTextMember(const std::string& head, const std::string& key) {
-  size_t at = head.find("\"" + key + "\":\"");
-  if (at == std::string::npos) return std::nullopt;
-  size_t open = at + key.size() + 3;
-  for (size_t i = open + 1; i < head.size(); ++i) {
-    if (head[i] == '\\') {
-      ++i;
-    } else if (head[i] == '"') {
-      Json text = Json::parse(head.substr(open, i + 1 - open), nullptr, false);
-      if (text.is_string()) return text.get<std::string>();
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 Browser::Browser(Callbacks callbacks, BrowserOptions options)
-    : callbacks_(std::move(callbacks)), options_(std::move(options)) {}
+    : callbacks_(std::move(callbacks)),
+      options_(std::move(options)),
+      launcher_(makeBrowserLauncher(options_)),
+      pausedRequests_(options_.allowFileURLs) {}
 
 Browser::~Browser() {
   shutdown();
@@ -41,29 +20,15 @@ Browser::~Browser() {
 
 void Browser::start(bool scriptsEnabled) {
   state_ = State::Starting;
-  if (remote()) {
-    // Bounded on its own, step by step.
-    connector_ = std::make_unique<EndpointConnector>(
-        options_.remoteAddress, options_.endpoint,
-        life_.guard([this](std::unique_ptr<MessageTransport> transport, const std::string& why) {
-          if (state_ != State::Starting) return;
-          if (!transport) {
-            fail(why);
-            return;
-          }
-          sessionIsABrowser_ = connector_->webSocketPath().rfind("/devtools/browser/", 0) != 0;
-          connected(std::move(transport));
-        }));
-    connector_->start();
-    return;
-  }
-  process_ = std::make_unique<BrowserProcess>();
-  std::string reason;
-  if (!process_->start(scriptsEnabled, options_.binary, options_.extraFlags, &reason)) {
-    fail(reason);
-    return;
-  }
-  connected(std::make_unique<PipeTransport>(process_->takeMessageFd(), process_->takeCommandFd()));
+  launcher_->launch(scriptsEnabled, life_.guard([this](std::unique_ptr<MessageTransport> transport,
+                                                       const std::string& why) {
+    if (state_ != State::Starting) return;
+    if (!transport) {
+      fail(why);
+      return;
+    }
+    connected(std::move(transport));
+  }));
 }
 
 void Browser::connected(std::unique_ptr<MessageTransport> transport) {
@@ -72,21 +37,21 @@ void Browser::connected(std::unique_ptr<MessageTransport> transport) {
       [this](const std::string& m, const Json& p, const std::string& s) { onEvent(m, p, s); },
       [this](const std::string& why) {
         if (state_ == State::Starting || state_ == State::Ready)
-          fail(remote() ? urlWithPasswordMasked(options_.remoteAddress) + ": " + why
-               : state_ == State::Starting ? "the browser exited while starting"
-                                           : "the browser exited");
+          fail(launcher_->connectionLost(state_ == State::Starting, why));
       },
       [this](const std::string& note) {
         if (callbacks_.note) callbacks_.note(note);
       });
-  connection_->setCutMessageHandler([this](const std::string& head) { onCutMessage(head); });
+  connection_->setCutMessageHandler(
+      [this](const std::string& head) { pausedRequests_.handleCut(head, Session(*this, "")); });
   // A browser that never answers (a binary that is no browser, a browser
   // that hangs) must not hold the run: the page time-out does not start
   // before a browser is there.
   startTimer_ = Timer(BROWSER_START_SECONDS, life_.guard([this] {
+    const std::string& shown = capabilities().shownAddress;
     if (state_ == State::Starting)
-      fail((remote() ? urlWithPasswordMasked(options_.remoteAddress) + ": " : std::string()) +
-           "it did not answer within " + base::secondsText(BROWSER_START_SECONDS));
+      fail((shown.empty() ? std::string() : shown + ": ") + "it did not answer within " +
+           base::secondsText(BROWSER_START_SECONDS));
   }));
   onSetUp();
 }
@@ -95,7 +60,7 @@ void Browser::onSetUp() {
   // Pages open in contexts of their own, which refuse downloads too; nothing
   // opens in the default one, which refuses them all the same (not so for a
   // browser elsewhere: its default context is not ours to change).
-  if (!remote()) send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+  if (capabilities().ownedByTheRun) send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
   // A headless browser names itself so, and many sites answer that with a
   // check page: pages are told the name of the same browser with a window.
   send("Browser.getVersion", Json::object(), "",
@@ -108,7 +73,7 @@ void Browser::onSetUp() {
          userAgent_ = textField(version, "userAgent");
          for (size_t at; (at = userAgent_.find("HeadlessChrome")) != std::string::npos;)
            userAgent_.replace(at, 14, "Chrome");
-         if (remote()) {
+         if (!capabilities().ownedByTheRun) {
            // Each page session pauses its own requests (interceptsInSessions).
            becomeReady();
            return;
@@ -183,78 +148,29 @@ void Browser::unregisterSession(const std::string& sessionId) {
 }
 
 void Browser::cancelAuth(const std::string& requestId, const Session& pausedIn) {
-  pausedIn.send(
-      "Fetch.continueWithAuth",
-      {{"requestId", requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+  PausedRequests::cancelAuth(requestId, pausedIn);
 }
 
 void Browser::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
   // Paused requests are the browser's to answer, whether it paused them for
   // all or a page's session did (interceptsInSessions); the rest go to the
   // session's client.
-  bool paused = method == "Fetch.requestPaused" || method == "Fetch.authRequired";
   Session in(*this, sessionId);
-  if (!sessionId.empty() && !paused) {
-    auto it = sessions_.find(sessionId);
-    if (it != sessions_.end()) it->second->handleEvent(method, params, in);
-    return;
-  }
-  if (method == "Fetch.requestPaused") {
-    onRequestPaused(params, in);
-  } else if (method == "Fetch.authRequired") {
-    std::string requestId = textField(params, "requestId");
-    std::string frameId = textField(params, "frameId");
-    std::string url = textField(objectField(params, "request"), "url");
-    for (BrowserClient* client : clients_) {
-      if (client->ownsFrame(frameId)) {
-        client->handleAuthRequired(requestId, url, in);
-        return;
-      }
-    }
-    cancelAuth(requestId, in);
-  }
-}
-
-void Browser::onRequestPaused(const Json& params, const Session& pausedIn) {
-  std::string requestId = textField(params, "requestId");
-  std::string url = textField(objectField(params, "request"), "url");
-  if (!mayLoadURL(url, options_.allowFileURLs)) {
-    pausedIn.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "AccessDenied"}});
-    return;
-  }
-  pausedIn.send("Fetch.continueRequest", {{"requestId", requestId}});
-}
-
-void Browser::onCutMessage(const std::string& head) {
-  // A request reported with a body too large to take (a page posting
-  // megabytes) would wait paused for ever: its id and address come first in
-  // the report, and it goes on, or fails when the address may not be loaded
-  // (or cannot be read from what was kept).
-  if (head.rfind("{\"method\":\"Fetch.requestPaused\"", 0) != 0) return;
-  auto requestId = leadingTextMember(head, "requestId");
-  if (!requestId) return;
-  auto url = leadingTextMember(head, "url");
-  if (url && mayLoadURL(*url, options_.allowFileURLs))
-    send("Fetch.continueRequest", {{"requestId", *requestId}});
-  else
-    send("Fetch.failRequest", {{"requestId", *requestId}, {"errorReason", "AccessDenied"}});
+  if (pausedRequests_.handle(method, params, in, clients_) || sessionId.empty()) return;
+  auto it = sessions_.find(sessionId);
+  if (it != sessions_.end()) it->second->handleEvent(method, params, in);
 }
 
 void Browser::shutdown() {
   life_.renew();  // no callback of the old browser runs any more
   state_ = State::Stopped;
   startTimer_.cancel();
-  // A browser elsewhere is never closed: its contexts of ours go with the
-  // connection (they were made to be disposed of on detach).
-  connector_.reset();
-  if (connection_ && !connection_->closed() && !remote())
+  // A browser elsewhere is never closed (BrowserLauncher::stop).
+  if (connection_ && !connection_->closed() && capabilities().ownedByTheRun)
     connection_->send("Browser.close", Json::object());
   // Closing the pipe ends the browser too, should it miss Browser.close.
   connection_.reset();
-  if (process_) {
-    process_->stop(3.0);
-    process_.reset();
-  }
+  launcher_->stop();
   sessions_.clear();
   clients_.clear();
 }

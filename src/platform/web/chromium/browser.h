@@ -1,8 +1,7 @@
-// One running browser: its process, its DevTools connection, and the
-// routing of the browser's events to the pages attached to it (each page
-// opens in a private browser context of its own). The browser-wide request
-// hook lives here too: it refuses requests for URLs a page may not load and
-// hands credential requests to the page they belong to.
+// One running browser: how it was had (BrowserLauncher), its DevTools
+// connection, and the routing of the browser's events to the pages attached
+// to it (each page opens in a private browser context of its own); the
+// requests it pauses are answered by PausedRequests.
 #pragma once
 
 #include <functional>
@@ -12,24 +11,15 @@
 #include <vector>
 
 #include "platform/system/lifeline.h"
-#include "platform/web/chromium/browser_process.h"
+#include "platform/web/chromium/browser_launcher.h"
 #include "platform/web/chromium/devtools_connection.h"
-#include "platform/web/chromium/remote_endpoint.h"
+#include "platform/web/chromium/paused_requests.h"
 #include "platform/web/chromium/session_host.h"
 
 namespace platform::chromium {
 
 // How long a browser may take from its start to answering as set up.
 inline constexpr double BROWSER_START_SECONDS = 20;
-
-// What a browser is started with, from the run's settings.
-struct BrowserOptions {
-  std::string remoteAddress;   // a browser elsewhere; "" for one of the run's own
-  std::string binary;          // the configured binary; "" to look on PATH
-  std::string extraFlags;      // further flags of the user's, split as a shell would
-  EndpointOptions endpoint;    // how a browser elsewhere is reached
-  bool allowFileURLs = false;  // whether requests for file: URLs go on
-};
 
 class Browser : public SessionHost {
  public:
@@ -42,7 +32,7 @@ class Browser : public SessionHost {
   };
 
   // A browser of the run's own, or (options.remoteAddress given) one that
-  // runs elsewhere, reached through remote_endpoint.h.
+  // runs elsewhere (makeBrowserLauncher).
   Browser(Callbacks callbacks, BrowserOptions options);
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -63,13 +53,9 @@ class Browser : public SessionHost {
   void unregisterSession(const std::string& sessionId) override;
   void cancelAuth(const std::string& requestId, const Session& pausedIn) override;
   const std::string& userAgent() const override { return userAgent_; }
-  bool interceptsInSessions() const override { return remote(); }
-  bool showsAutomation() const override { return remote(); }
-  bool remote() const { return !options_.remoteAddress.empty(); }
-  // Whether each connection to its address is a browser of its own (a
-  // browser service: its WebSocket is not a browser's own
-  // /devtools/browser/<id>), so more sessions there are more browsers.
-  bool sessionIsABrowser() const { return sessionIsABrowser_; }
+  bool interceptsInSessions() const override { return !capabilities().ownedByTheRun; }
+  bool showsAutomation() const override { return capabilities().showsAutomation; }
+  const BrowserCapabilities& capabilities() const { return launcher_->capabilities(); }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
   // and removes its profile; of a remote browser only the connection is
@@ -77,8 +63,8 @@ class Browser : public SessionHost {
   void shutdown();
 
   // The browser's process id (-1 when none runs) and the end of its output.
-  pid_t pid() const { return process_ ? process_->pid() : -1; }
-  std::string logTail() const { return process_ ? process_->logTail() : std::string(); }
+  pid_t pid() const { return launcher_->pid(); }
+  std::string logTail() const { return launcher_->logTail(); }
 
  private:
   enum class State { Stopped, Starting, Ready, Failed };
@@ -87,15 +73,12 @@ class Browser : public SessionHost {
   void becomeReady();
   void fail(const std::string& reason);
   void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
-  void onRequestPaused(const Json& params, const Session& pausedIn);
-  void onCutMessage(const std::string& head);
 
   Callbacks callbacks_;
   State state_ = State::Stopped;
   BrowserOptions options_;
-  std::unique_ptr<EndpointConnector> connector_;
-  bool sessionIsABrowser_ = false;
-  std::unique_ptr<BrowserProcess> process_;
+  std::unique_ptr<BrowserLauncher> launcher_;
+  PausedRequests pausedRequests_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;

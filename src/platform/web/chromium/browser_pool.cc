@@ -244,7 +244,7 @@ void BrowserPool::openFurtherSessions() {
         noRoom = false;  // full, or one is on its way
         continue;
       }
-      service = service || slot->browser->sessionIsABrowser();
+      service = service || slot->browser->capabilities().sessionIsABrowser;
       if (slot->loading.size() < maxPages_ && countedOpen(*slot) < maxOpenPages_) noRoom = false;
     }
     if (!service || !noRoom || sessions >= MOST_SESSIONS_PER_ADDRESS) continue;
