@@ -47,55 +47,34 @@ uint64_t bigEndian(const std::string& b, size_t at, size_t size) {
 // where the offset table is. Arrays and sets (0xA, 0xC) hold references,
 // dictionaries (0xD) twice as many; the low nibble is the count, 0xF
 // meaning an integer object follows with it.
-bool binaryNestingWithin(const std::string& b, int maxDepth) {
-  constexpr size_t TRAILER = 32;
-  if (b.size() < 8 + TRAILER) return true;
-  size_t t = b.size() - TRAILER;
-  size_t offsetSize = static_cast<unsigned char>(b[t + 6]);
-  size_t refSize = static_cast<unsigned char>(b[t + 7]);
-  uint64_t count = bigEndian(b, t + 8, 8), top = bigEndian(b, t + 16, 8),
-           table = bigEndian(b, t + 24, 8);
-  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 ||
-      count > b.size() || top >= count || table > t || (t - table) / offsetSize < count)
-    return false;
-  auto offsetOf = [&](uint64_t object) -> uint64_t {
-    return bigEndian(b, static_cast<size_t>(table + object * offsetSize), offsetSize);
-  };
-  // The count of an object at `at` with the marker's low nibble n (an
-  // integer object follows for 0xF); absent when it does not fit the file.
-  auto countAt = [&](uint64_t& at, uint64_t n) -> std::optional<uint64_t> {
-    if (n != 0xF) return n;
-    if (at >= t) return std::nullopt;
-    unsigned char intMarker = static_cast<unsigned char>(b[at]);
-    size_t bytes = size_t{1} << (intMarker & 0xF);
-    if ((intMarker >> 4) != 0x1 || bytes > 8 || at + 1 + bytes > t) return std::nullopt;
-    uint64_t value = bigEndian(b, static_cast<size_t>(at + 1), bytes);
-    at += 1 + bytes;
-    return value;
-  };
-  // Whether a dictionary key holds a NUL character, which libplist's own
-  // accessors stop the process for.
-  auto keyHoldsNul = [&](uint64_t key) {
-    uint64_t at = offsetOf(key);
-    if (at >= t) return false;
-    unsigned char marker = static_cast<unsigned char>(b[at]);
-    unsigned type = marker >> 4, unit = type == 0x5 ? 1 : type == 0x6 ? 2 : 0;
-    ++at;
-    auto n = countAt(at, marker & 0xF);
-    if (unit == 0 || !n || *n > (t - at) / unit) return false;
-    for (uint64_t k = 0; k < *n; ++k) {
-      bool nul = b[at + k * unit] == '\0' && (unit == 1 || b[at + k * unit + 1] == '\0');
-      if (nul) return true;
-    }
-    return false;
-  };
+class BinaryPlist {
+ public:
+  static constexpr size_t TRAILER = 32;
+
+  // Reads the trailer of bytes at least 8 + TRAILER long; false when it
+  // does not fit the file.
+  bool readTrailer(const std::string& bytes) {
+    b_ = &bytes;
+    t_ = bytes.size() - TRAILER;
+    offsetSize_ = static_cast<unsigned char>(bytes[t_ + 6]);
+    refSize_ = static_cast<unsigned char>(bytes[t_ + 7]);
+    count_ = bigEndian(bytes, t_ + 8, 8);
+    top_ = bigEndian(bytes, t_ + 16, 8);
+    table_ = bigEndian(bytes, t_ + 24, 8);
+    return offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 && count_ != 0 &&
+           count_ <= bytes.size() && top_ < count_ && table_ <= t_ &&
+           (t_ - table_) / offsetSize_ >= count_;
+  }
+  uint64_t count() const { return count_; }
+  uint64_t top() const { return top_; }
+
   // The references an object holds, or false when it lies outside the file
   // (or is a dictionary with a key that may not be read).
-  auto references = [&](uint64_t object, std::vector<uint64_t>* out) {
+  bool references(uint64_t object, std::vector<uint64_t>* out) const {
     out->clear();
     uint64_t at = offsetOf(object);
-    if (at >= t) return false;
-    unsigned char marker = static_cast<unsigned char>(b[at]);
+    if (at >= t_) return false;
+    unsigned char marker = byte(at);
     unsigned type = marker >> 4;
     if (type != 0xA && type != 0xC && type != 0xD) return true;
     ++at;
@@ -103,15 +82,60 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
     if (!counted) return false;
     uint64_t n = *counted;
     if (type == 0xD) n *= 2;
-    if (n > (t - at) / refSize) return false;
+    if (n > (t_ - at) / refSize_) return false;
     for (uint64_t k = 0; k < n; ++k) {
-      uint64_t ref = bigEndian(b, static_cast<size_t>(at + k * refSize), refSize);
-      if (ref >= count) return false;
+      uint64_t ref = bigEndian(*b_, static_cast<size_t>(at + k * refSize_), refSize_);
+      if (ref >= count_) return false;
       if (type == 0xD && k < n / 2 && keyHoldsNul(ref)) return false;
       out->push_back(ref);
     }
     return true;
-  };
+  }
+
+ private:
+  unsigned char byte(uint64_t at) const { return static_cast<unsigned char>((*b_)[at]); }
+  uint64_t offsetOf(uint64_t object) const {
+    return bigEndian(*b_, static_cast<size_t>(table_ + object * offsetSize_), offsetSize_);
+  }
+  // The count of an object at `at` with the marker's low nibble n (an
+  // integer object follows for 0xF); absent when it does not fit the file.
+  std::optional<uint64_t> countAt(uint64_t& at, uint64_t n) const {
+    if (n != 0xF) return n;
+    if (at >= t_) return std::nullopt;
+    unsigned char intMarker = byte(at);
+    size_t bytes = size_t{1} << (intMarker & 0xF);
+    if ((intMarker >> 4) != 0x1 || bytes > 8 || at + 1 + bytes > t_) return std::nullopt;
+    uint64_t value = bigEndian(*b_, static_cast<size_t>(at + 1), bytes);
+    at += 1 + bytes;
+    return value;
+  }
+  // Whether a dictionary key holds a NUL character, which libplist's own
+  // accessors stop the process for.
+  bool keyHoldsNul(uint64_t key) const {
+    uint64_t at = offsetOf(key);
+    if (at >= t_) return false;
+    unsigned char marker = byte(at);
+    unsigned type = marker >> 4, unit = type == 0x5 ? 1 : type == 0x6 ? 2 : 0;
+    ++at;
+    auto n = countAt(at, marker & 0xF);
+    if (unit == 0 || !n || *n > (t_ - at) / unit) return false;
+    for (uint64_t k = 0; k < *n; ++k) {
+      bool nul = byte(at + k * unit) == '\0' && (unit == 1 || byte(at + k * unit + 1) == '\0');
+      if (nul) return true;
+    }
+    return false;
+  }
+
+  const std::string* b_ = nullptr;
+  size_t t_ = 0, offsetSize_ = 0, refSize_ = 0;
+  uint64_t count_ = 0, top_ = 0, table_ = 0;
+};
+
+bool binaryNestingWithin(const std::string& bytes, int maxDepth) {
+  if (bytes.size() < 8 + BinaryPlist::TRAILER) return true;
+  BinaryPlist plist;
+  if (!plist.readTrailer(bytes)) return false;
+  uint64_t count = plist.count(), top = plist.top();
   // Depth-first, each object once: its depth is kept when it is done, so
   // shared objects cost nothing more; an object met again while it is still
   // open is a cycle.
@@ -126,7 +150,7 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
   };
   std::vector<Frame> stack;
   std::vector<uint64_t> children;
-  if (!references(top, &children)) return false;
+  if (!plist.references(top, &children)) return false;
   stack.push_back({top, children, 0});
   state[top] = Open;
   while (!stack.empty()) {
@@ -152,7 +176,7 @@ bool binaryNestingWithin(const std::string& b, int maxDepth) {
       if (static_cast<int>(stack.size()) + depthOf[child] > maxDepth) return false;
       continue;
     }
-    if (!references(child, &children)) return false;
+    if (!plist.references(child, &children)) return false;
     state[child] = Open;
     stack.push_back({child, children, 0});
   }
