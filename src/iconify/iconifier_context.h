@@ -20,6 +20,9 @@ struct IconifierContext {
   std::optional<platform::Image> baseIconImage;
   // Seconds to wait after a page has loaded before it is captured; 0 = at once.
   double screenshotDelaySec = 0;
+  // Dead links get an icon that says so, and every file a record of its
+  // link's last check (iconify/link_health.h).
+  bool markDeadLinks = false;
 };
 
 }  // namespace iconify

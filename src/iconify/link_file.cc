@@ -107,6 +107,9 @@ bool setLinkFileIcon(const platform::Image& icon, const std::string& path, base:
 }
 
 bool linkFileHasCustomIcon(const std::string& path) {
+  // The mark of a dead link (or of a server error) is no icon of the page:
+  // its page is tried again, and gets its icon once it is there again.
+  if (platform::iconAwaitsAnotherCheck(path)) return false;
   if (fileHasCustomIcon(path)) return true;
   if (linkKindOfName(path) != LinkKind::DesktopLink) return false;
   auto link = platform::readDesktopLink(path);

@@ -71,11 +71,14 @@ void WeblocIconifier::doneLoading() {
   if (doneLoadingPage_) drawAndSetIcon();
 }
 
-void WeblocIconifier::failedLoad(const base::ErrorValue& error) {
+void WeblocIconifier::failedLoad(const base::ErrorValue& error, bool mainFrame) {
   if (error.code == platform::WEB_LOAD_CANCELLED) return;
   PrintfErr(" -> FAIL: %@\n    %@\n    %@\n    %@\n", weblocFilePath_, displayedURL(), error,
             error.userInfo);
+  bool first = !doneIconizing_;
   failWith(error.description.empty() ? base::describeError(error) : error.description);
+  // A frame's failure is not its link's.
+  if (first && mainFrame) markFailedLoadIfDead(error);
   tellPageNeed();
 }
 
@@ -86,13 +89,13 @@ void WeblocIconifier::failWith(const std::string& reason) {
 
 void WeblocIconifier::webViewDidFailProvisionalLoad(platform::WebView&,
                                                     const base::ErrorValue& error,
-                                                    const platform::WebFrame&) {
-  failedLoad(error);
+                                                    const platform::WebFrame& frame) {
+  failedLoad(error, frame.isMainFrame);
 }
 
 void WeblocIconifier::webViewDidFailLoad(platform::WebView&, const base::ErrorValue& error,
-                                         const platform::WebFrame&) {
-  failedLoad(error);
+                                         const platform::WebFrame& frame) {
+  failedLoad(error, frame.isMainFrame);
 }
 
 void WeblocIconifier::webViewDidReceiveIcon(platform::WebView&, const platform::Image& icon,

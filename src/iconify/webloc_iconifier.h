@@ -10,6 +10,7 @@
 #include <string>
 
 #include "iconify/iconifier_context.h"
+#include "iconify/link_health.h"
 #include "platform/image/image.h"
 #include "platform/system/file_reference.h"
 #include "platform/system/run_loop.h"
@@ -77,7 +78,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   // weblocURL for messages: a password in it is shown as "***".
   std::optional<std::string> displayedURL() const;
   bool saveAliasOfPath(const std::string& path);
-  void failedLoad(const base::ErrorValue& error);
+  void failedLoad(const base::ErrorValue& error, bool mainFrame);
   // Ends the worker without an icon; the first reason given is the one kept.
   void failWith(const std::string& reason);
   // The composition once the capture has arrived: the target is found here,
@@ -89,6 +90,20 @@ class WeblocIconifier : public platform::WebViewDelegate {
   // try).
   void storeInBackground(std::shared_ptr<Composition> composition, bool again);
   void storeFinished(std::shared_ptr<Composition> composition, bool again);
+  // With dead links marked: whether the page's answer says its link is
+  // dead (told from the capture), and the icon of a load that failed for a
+  // dead link, set without a capture.
+  std::optional<DeadLink> deadLinkOfPage() const;
+  // Whether the file's record of the check before names the same cause (a
+  // server error counts as dead only then).
+  bool seenInTheCheckBefore(const DeadLink& dead) const;
+  void markFailedLoadIfDead(const base::ErrorValue& error);
+  // The target found for the composition: the file, followed if it moved,
+  // or another with the same address in its folder; absent (told) when none.
+  std::optional<std::string> compositionTarget();
+  // The file's record of this check: its state, cause and HTTP status.
+  void recordLinkCheck(const std::string& target, const std::string& state,
+                       const std::string& cause, int code);
 
   const IconifierContext& context_;
   std::shared_ptr<platform::WebView> webView_;

@@ -1,12 +1,15 @@
 // The composition: the captured page and the favicon drawn onto a copy of the
 // base icon, set as the custom icon of the file (followed if it moved, or
 // found again by its URL in its folder).
+#include <ctime>
+
 #include "base/console.h"
 #include "base/path.h"
 #include "iconify/link_file.h"
 #include "iconify/webloc_file.h"
 #include "iconify/webloc_iconifier.h"
 #include "platform/desktop/custom_icon_store.h"
+#include "platform/image/dead_link_mark.h"
 #include "platform/system/background_work.h"
 #include "platform/system/file_system.h"
 
@@ -60,24 +63,20 @@ void WeblocIconifier::drawAndSetIcon() {
 
 // What a composition carries to the background and back.
 struct WeblocIconifier::Composition {
-  platform::Image capture;
+  std::optional<platform::Image> capture;  // none for a dead link whose page never came
   std::optional<platform::Image> icon, favicon;
   std::string target;
+  std::optional<DeadLink> dead{};  // marked over the drawing
+  // Not marked, but checked again by the next run (a first server error).
+  std::optional<DeadLink> checkAgain{};
+  int status = 0;  // the main document's HTTP status, for the record
   bool drawn = false;
   bool stored = false;
   base::ErrorValue error{};
   std::string thumbnailProblem{};
 };
 
-void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
-  std::optional<platform::Image> icon =
-      context_.baseIconImage ? context_.baseIconImage->copy() : std::nullopt;
-  if (!icon) {
-    PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
-    failWith("Cannot set icon: out of memory");
-    return;
-  }
-
+std::optional<std::string> WeblocIconifier::compositionTarget() {
   auto moved = pathFromSavedAlias();
   std::string target = moved.value_or(weblocFilePath_.value_or(""));
   // The file is gone and another stands under its name (it was removed and a
@@ -94,18 +93,75 @@ void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
       failWith("Cannot find file. Must have been moved to another volume or deleted.");
-      return;
+      return std::nullopt;
     }
     VerbosePrintf("    found file with matching URL:\n      %@\n", *found);
     target = *found;
   }
+  return target;
+}
 
+void WeblocIconifier::composeAndSetIcon(platform::Image capture) {
+  std::optional<platform::Image> icon =
+      context_.baseIconImage ? context_.baseIconImage->copy() : std::nullopt;
+  if (!icon) {
+    PrintfErr(" -> FAIL: Cannot set icon: out of memory\n    %@\n", weblocFilePath_);
+    failWith("Cannot set icon: out of memory");
+    return;
+  }
+  auto target = compositionTarget();
+  if (!target) return;
   // The background job gets copies of its own: the base icon and the
   // favicon stay with the main loop.
   auto composition = std::make_shared<Composition>(
       Composition{std::move(capture), std::move(icon), favicon_ ? favicon_->copy() : std::nullopt,
-                  std::move(target)});
+                  std::move(*target)});
+  if (auto answer = webView_ ? webView_->mainDocumentAnswer() : std::nullopt)
+    composition->status = answer->status;
+  if (auto dead = context_.markDeadLinks ? deadLinkOfPage() : std::nullopt) {
+    if (dead->needsSecondCheck && !seenInTheCheckBefore(*dead))
+      composition->checkAgain = dead;
+    else
+      composition->dead = dead;
+  }
   storeInBackground(std::move(composition), false);
+}
+
+std::optional<DeadLink> WeblocIconifier::deadLinkOfPage() const {
+  auto answer = webView_ ? webView_->mainDocumentAnswer() : std::nullopt;
+  if (!answer || !weblocURL_) return std::nullopt;
+  return deadLinkOfAnswer(answer->status, *weblocURL_, answer->url);
+}
+
+bool WeblocIconifier::seenInTheCheckBefore(const DeadLink& dead) const {
+  auto record = platform::fileMetadataText(weblocFilePath_.value_or(""), LINK_CHECK_RECORD);
+  auto before = record ? parseLinkCheckRecord(*record) : std::nullopt;
+  return before && before->cause == dead.cause;
+}
+
+void WeblocIconifier::markFailedLoadIfDead(const base::ErrorValue& error) {
+  if (!context_.markDeadLinks || !weblocFilePath_) return;
+  auto name = error.userInfo.find("ErrorName");
+  auto dead = deadLinkOfFailure(name == error.userInfo.end() ? "" : name->second);
+  std::string target = pathFromSavedAlias().value_or(*weblocFilePath_);
+  if (!dead) {
+    bool timedOut = error.code == -7;  // net::ERR_TIMED_OUT
+    recordLinkCheck(target, "unknown", timedOut ? "no-answer" : "failed", 0);
+    return;
+  }
+  std::optional<platform::Image> icon =
+      context_.baseIconImage ? context_.baseIconImage->copy() : std::nullopt;
+  if (!icon) return;
+  auto composition = std::make_shared<Composition>(
+      Composition{std::nullopt, std::move(icon), std::nullopt, std::move(target), dead});
+  storeInBackground(std::move(composition), false);
+}
+
+void WeblocIconifier::recordLinkCheck(const std::string& target, const std::string& state,
+                                      const std::string& cause, int code) {
+  LinkCheck check{state, cause, code, static_cast<long long>(std::time(nullptr))};
+  if (!platform::setFileMetadataText(target, LINK_CHECK_RECORD, linkCheckRecord(check)))
+    VerbosePrintf(" -> the link's check cannot be recorded in the file's metadata.\n");
 }
 
 void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition, bool again) {
@@ -114,13 +170,18 @@ void WeblocIconifier::storeInBackground(std::shared_ptr<Composition> composition
       [composition] {
         Composition& c = *composition;
         if (!c.drawn) {
-          c.icon->drawImage(c.capture, SCREENSHOT_RECT, platform::CompositingOperation::Copy, 1.0);
+          if (c.capture)
+            c.icon->drawImage(*c.capture, SCREENSHOT_RECT, platform::CompositingOperation::Copy,
+                              1.0);
           if (c.favicon)
             c.icon->drawImage(*c.favicon, FAVICON_RECT, platform::CompositingOperation::SourceOver,
                               1.0);
+          if (c.dead) platform::drawDeadLinkMark(*c.icon, c.dead->words);
           c.drawn = true;
         }
         c.stored = setLinkFileIcon(*c.icon, c.target, &c.error, &c.thumbnailProblem);
+        // Runs without -f try the page again.
+        if (c.stored && (c.dead || c.checkAgain)) platform::markIconForAnotherCheck(c.target);
       },
       [this, composition, again] {
         --storesInFlight_;
@@ -135,6 +196,20 @@ void WeblocIconifier::storeFinished(std::shared_ptr<Composition> composition, bo
     // File managers that read the thumbnail cache will not show this one.
     if (!composition->thumbnailProblem.empty())
       VerbosePrintf(" -> thumbnails not written: %@\n", composition->thumbnailProblem);
+    if (composition->dead) {
+      recordLinkCheck(composition->target, "dead", composition->dead->cause,
+                      composition->dead->code ? composition->dead->code : composition->status);
+      // Its page (or the failure before) has been told; this tells why the
+      // icon says so.
+      PrintfErr(" -> FAIL: dead link: %@\n    %@\n", composition->dead->words, composition->target);
+      failWith("dead link: " + composition->dead->words);
+      composeAgain_ = false;
+      return;
+    }
+    if (context_.markDeadLinks)
+      recordLinkCheck(composition->target, composition->checkAgain ? "unknown" : "alive",
+                      composition->checkAgain ? composition->checkAgain->cause : "",
+                      composition->status);
     setSelfAsDone();
     if (composeAgain_ && storesInFlight_ == 0) {
       composeAgain_ = false;

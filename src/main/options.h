@@ -24,6 +24,8 @@ struct RunOptions {
   // Not an option either: the file a program that started the run reads its
   // outcome from (SNAPGLYPH_RUN_REPORT, iconify/run_report.h); "" for none.
   std::string reportFile{};
+  // Nor this: SNAPGLYPH_MARK_DEAD_LINKS=1 (iconify/link_health.h).
+  bool markDeadLinks = false;
 };
 
 // Scans the arguments after the program name (at least one). Every argument

@@ -53,6 +53,7 @@ class IconifyingRun {
     context_.webEngine = engine;
     context_.webViewPrefs = createWebViewPrefs(options);
     context_.screenshotDelaySec = options.delaySec;
+    context_.markDeadLinks = options.markDeadLinks;
   }
   IconifyingRun(const IconifyingRun&) = delete;
   IconifyingRun& operator=(const IconifyingRun&) = delete;

@@ -147,6 +147,7 @@ const std::vector<SettingInfo>& iconifyingSettings() {
       {"SNAPGLYPH_BROWSER_QUEUE_SECONDS",
        "how long a browser elsewhere may keep a run in its queue"},
       {"SSL_CERT_FILE", "further trusted certificates for browsers elsewhere"},
+      {"SNAPGLYPH_MARK_DEAD_LINKS", "`1`: dead links get an icon that says so (see Dead links)"},
   };
   return settings;
 }
@@ -165,6 +166,10 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
   const char* watched = reader.value("SNAPGLYPH_WATCHED_RUN");
   settings.watchedRun = watched && std::strcmp(watched, "1") == 0;
   if (const char* report = reader.value(iconify::RUN_REPORT_SETTING)) settings.runReport = report;
+  settings.markDeadLinks = reader
+                               .word("SNAPGLYPH_MARK_DEAD_LINKS", {"1", "0"}, "is neither 1 nor 0",
+                                     "dead links are not marked")
+                               .value_or("0") == "1";
   return settings;
 }
 

@@ -25,6 +25,8 @@ struct Settings {
   // Set by snapglyph-action (not for people): the existing file the run
   // appends its run report to (iconify/run_report.h); "" for none.
   std::string runReport;
+  // SNAPGLYPH_MARK_DEAD_LINKS=1: dead links get an icon that says so.
+  bool markDeadLinks = false;
 };
 
 // What the defaults depend on, read off the machine.

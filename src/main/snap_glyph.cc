@@ -92,6 +92,7 @@ int snapGlyphMain(int argc, char** argv) {
   platform::setBackgroundThreads(settings.backgroundThreads);
   options.followFolder = settings.watchedRun;
   options.reportFile = settings.runReport;
+  options.markDeadLinks = settings.markDeadLinks;
   platform::WebEngine engine(settings.engine);
   engine.setFailureReporter(
       [&engine](bool atStart, const std::string& reason, const std::string& browserLog) {

@@ -7,8 +7,12 @@
 #include "support/run_program.h"
 
 std::string customIconUriByGio(const std::string& path) {
-  ProgramResult r = runProgram({"/usr/bin/gio", "info", "-a", "metadata::custom-icon", path});
-  const std::string key = "metadata::custom-icon: ";
+  return metadataByGio(path, "custom-icon");
+}
+
+std::string metadataByGio(const std::string& path, const std::string& name) {
+  ProgramResult r = runProgram({"/usr/bin/gio", "info", "-a", "metadata::" + name, path});
+  const std::string key = "metadata::" + name + ": ";
   size_t at = r.out.find(key);
   if (at == std::string::npos) return "";
   size_t end = r.out.find('\n', at);

@@ -9,6 +9,10 @@
 // The value of metadata::custom-icon as `gio info` reports it ("" when unset).
 std::string customIconUriByGio(const std::string& path);
 
+// A text attribute of the file's metadata ("metadata::" + name) as `gio info`
+// reports it ("" when unset).
+std::string metadataByGio(const std::string& path, const std::string& name);
+
 // Removes the file's custom icon attribute, as a user would with `gio set`.
 void unsetCustomIconByGio(const std::string& path);
 

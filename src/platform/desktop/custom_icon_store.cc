@@ -22,6 +22,8 @@ constexpr const char* CUSTOM_ICON_ATTRIBUTE = "metadata::custom-icon";
 // GIO keeps metadata by path, so a file made anew under the same name (or
 // moved over it, or edited) would otherwise inherit the old icon.
 constexpr const char* ICON_FILE_ATTRIBUTE = "metadata::snapglyph-icon-of";
+// The icon that is to be checked again (markIconForAnotherCheck).
+constexpr const char* CHECK_AGAIN_NAME = "snapglyph-check-again-icon";
 
 std::string absolutePath(const std::string& path) {
   return base::isAbsolutePath(path) ? path : base::appendingPathComponent(currentFolder(), path);
@@ -263,6 +265,39 @@ bool fileHasCustomIconAttribute(const std::string& path) {
   if (std::string(icon).rfind(ours, 0) != 0) return true;
   const char* madeFor = g_file_info_get_attribute_string(info.get(), ICON_FILE_ATTRIBUTE);
   return madeFor && *madeFor && madeFor == fileIdentity(absolutePath(path));
+}
+
+bool setFileMetadataText(const std::string& path, const std::string& name,
+                         const std::string& value) {
+  quietGvfsWarnings();
+  GObjectPtr<GFile> file(g_file_new_for_path(absolutePath(path).c_str()));
+  std::string attribute = "metadata::" + name;
+  return g_file_set_attribute_string(file.get(), attribute.c_str(), value.c_str(),
+                                     G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+}
+
+std::optional<std::string> fileMetadataText(const std::string& path, const std::string& name) {
+  GObjectPtr<GFile> file(g_file_new_for_path(absolutePath(path).c_str()));
+  std::string attribute = "metadata::" + name;
+  GObjectPtr<GFileInfo> info(
+      g_file_query_info(file.get(), attribute.c_str(), G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  const char* value =
+      info ? g_file_info_get_attribute_string(info.get(), attribute.c_str()) : nullptr;
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+// The mark holds the name the metadata gave the icon when it was marked:
+// every setting names the icon anew (linkForThisSetting), so a page icon
+// set later is not taken for the mark.
+bool markIconForAnotherCheck(const std::string& path) {
+  std::string icon = iconFileInMetadata(absolutePath(path));
+  return !icon.empty() && setFileMetadataText(path, CHECK_AGAIN_NAME, icon);
+}
+
+bool iconAwaitsAnotherCheck(const std::string& path) {
+  auto marked = fileMetadataText(path, CHECK_AGAIN_NAME);
+  return marked && !marked->empty() && *marked == iconFileInMetadata(absolutePath(path));
 }
 
 bool storeIconFile(const Image& icon, const std::string& path, base::ErrorValue* error) {

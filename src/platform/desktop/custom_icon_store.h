@@ -7,6 +7,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "base/error_value.h"
@@ -31,6 +32,20 @@ bool storeIconFile(const Image& icon, const std::string& path, base::ErrorValue*
 // cache): *thumbnailProblem, when given, then says which and why.
 bool setCustomIcon(const Image& icon, const std::string& path, base::ErrorValue* error,
                    std::string* thumbnailProblem = nullptr);
+
+// Keeps that the icon the file has now is not its page's for good (it marks
+// a dead link, or a server error to be checked again), so runs without -f
+// try the page again; an icon set later (which is named anew) is not
+// taken for it. False when the metadata cannot be written.
+bool markIconForAnotherCheck(const std::string& path);
+// Whether the file's icon is so marked.
+bool iconAwaitsAnotherCheck(const std::string& path);
+
+// A text attribute of the file's metadata ("metadata::" + name): set (false
+// when it cannot be), and read (absent when unset or unreadable).
+bool setFileMetadataText(const std::string& path, const std::string& name,
+                         const std::string& value);
+std::optional<std::string> fileMetadataText(const std::string& path, const std::string& name);
 
 // Whether a failure of setCustomIcon may pass when tried again from the main
 // loop a moment later: the metadata daemon was restarted, and GIO learns of

@@ -38,6 +38,9 @@ void WebView::setMainFrameURL(const std::string& url) {
 bool WebView::isLoading() const {
   return page_->isLoading();
 }
+std::optional<DocumentAnswer> WebView::mainDocumentAnswer() const {
+  return page_->mainDocumentAnswer();
+}
 
 void WebView::setPageNeed(PageNeed need) {
   page_->setNeed(need);

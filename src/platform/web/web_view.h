@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/web/web_preferences.h"
@@ -44,6 +45,8 @@ class WebView {
 
   // True while the page or any of its frames is still loading.
   bool isLoading() const;
+  // What the main document was answered, once an answer came.
+  std::optional<DocumentAnswer> mainDocumentAnswer() const;
   // Tells the page what its owner still needs of it (PageNeed); the page
   // closes (from the main loop, webViewDidClose told) once it is needed no
   // more and holds no capture under way.

@@ -21,6 +21,13 @@ struct WebFrame {
   bool isMainFrame = false;
 };
 
+// The answer the main frame's document got last: its HTTP status and the
+// address it came from after its redirects.
+struct DocumentAnswer {
+  int status = 0;
+  std::string url;
+};
+
 // Error code of a load that another load replaced; no failure.
 inline constexpr int WEB_LOAD_CANCELLED = -999;
 

@@ -12,6 +12,12 @@ std::optional<DocumentRequests::Failure> DocumentRequests::handleNetworkEvent(
     if (textField(params, "type") == "Document")
       requests_[textField(params, "requestId")] =
           Request{textField(objectField(params, "request"), "url"), textField(params, "frameId")};
+  } else if (method == "Network.responseReceived") {
+    if (textField(params, "type") == "Document") {
+      const Json& response = objectField(params, "response");
+      answers_[textField(params, "frameId")] =
+          Answer{intField(response, "status"), textField(response, "url")};
+    }
   } else if (method == "Network.loadingFinished") {
     requests_.erase(textField(params, "requestId"));
   } else if (method == "Network.loadingFailed") {
@@ -26,6 +32,13 @@ std::optional<DocumentRequests::Failure> DocumentRequests::handleNetworkEvent(
     return failure;
   }
   return std::nullopt;
+}
+
+std::optional<DocumentRequests::Answer> DocumentRequests::answerOf(
+    const std::string& frameId) const {
+  auto it = answers_.find(frameId);
+  if (it == answers_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace platform::chromium

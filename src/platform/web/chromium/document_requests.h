@@ -1,5 +1,6 @@
 // The document requests of one page attempt, followed from the browser's
-// Network events: a document that fails to load is its frame's failure.
+// Network events: a document that fails to load is its frame's failure, and
+// the answer each frame's document got last is kept.
 // Other requests (images, scripts) are not followed; their failures are not
 // the page's.
 #pragma once
@@ -25,11 +26,19 @@ class DocumentRequests {
   // failure a loadingFailed of a followed document tells of.
   std::optional<Failure> handleNetworkEvent(const std::string& method, const Json& params);
 
+  // The answer the frame's document got last (after its redirects).
+  struct Answer {
+    int status = 0;
+    std::string url;
+  };
+  std::optional<Answer> answerOf(const std::string& frameId) const;
+
  private:
   struct Request {
     std::string url, frameId;
   };
   std::map<std::string, Request> requests_;  // by request id
+  std::map<std::string, Answer> answers_;    // by frame id
 };
 
 }  // namespace platform::chromium

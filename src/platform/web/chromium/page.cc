@@ -59,6 +59,13 @@ bool Page::isLoading() const {
   }
 }
 
+std::optional<DocumentAnswer> Page::mainDocumentAnswer() const {
+  if (!attempt_) return std::nullopt;
+  auto answer = attempt_->documents.answerOf(attempt_->frames.mainFrameId());
+  if (!answer) return std::nullopt;
+  return DocumentAnswer{answer->status, answer->url};
+}
+
 void Page::capture(CaptureHandler done) {
   if (phase_ == Phase::Idle || phase_ == Phase::Closed) {
     base::ErrorValue error = errorForURL(-2, "The page is not open and cannot be captured.");

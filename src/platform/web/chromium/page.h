@@ -48,6 +48,7 @@ class Page : public EnginePage, public AuthenticationChallengeSender {
   void setCapturePixels(int side) { capturePixels_ = side; }
   void load(const std::string& url);
   bool isLoading() const;
+  std::optional<DocumentAnswer> mainDocumentAnswer() const;
   void setNeed(PageNeed need);
   void capture(CaptureHandler done);
 

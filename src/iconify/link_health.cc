@@ -1,0 +1,63 @@
+#include "iconify/link_health.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/net/site.h"
+
+namespace iconify {
+
+std::optional<DeadLink> deadLinkOfFailure(const std::string& errorName) {
+  if (errorName == "net::ERR_NAME_NOT_RESOLVED") return DeadLink{"no-such-host", 0, "no such host"};
+  if (errorName == "net::ERR_CONNECTION_REFUSED") return DeadLink{"refused", 0, "refused"};
+  if (errorName == "net::ERR_CONNECTION_RESET") return DeadLink{"reset", 0, "connection reset"};
+  // Every certificate error the engine names begins so (name, date,
+  // authority, revoked, weak key, ...).
+  if (errorName.rfind("net::ERR_CERT_", 0) == 0)
+    return DeadLink{"certificate", 0, "certificate not valid"};
+  return std::nullopt;
+}
+
+std::optional<DeadLink> deadLinkOfAnswer(int status, const std::string& requestedURL,
+                                         const std::string& landedURL) {
+  if (status == 404) return DeadLink{"not-found", 404, "not found (404)"};
+  if (status == 410) return DeadLink{"gone", 410, "gone (410)"};
+  if (status >= 500 && status <= 599)
+    return DeadLink{"server-error", status, "server error (" + std::to_string(status) + ")", true};
+  if (status < 200 || status > 299) return std::nullopt;
+  // Moved: only a deep address that lands on another site's front page. A
+  // site that sends its old pages to its own front page, or one address to
+  // another site's page, keeps it alive.
+  auto from = platform::urlSiteDomain(requestedURL), to = platform::urlSiteDomain(landedURL);
+  if (from && to && *from != *to && !platform::isFrontPage(requestedURL) &&
+      platform::isFrontPage(landedURL))
+    return DeadLink{"moved", 0, "moved"};
+  return std::nullopt;
+}
+
+std::string linkCheckRecord(const LinkCheck& check) {
+  return check.state + "\t" + check.cause + "\t" + std::to_string(check.code) + "\t" +
+         std::to_string(check.checkedAt);
+}
+
+std::optional<LinkCheck> parseLinkCheckRecord(const std::string& record) {
+  std::istringstream in(record);
+  LinkCheck check;
+  std::string code, when;
+  if (!std::getline(in, check.state, '\t') || !std::getline(in, check.cause, '\t') ||
+      !std::getline(in, code, '\t') || !std::getline(in, when))
+    return std::nullopt;
+  if (check.state != "dead" && check.state != "alive" && check.state != "unknown")
+    return std::nullopt;
+  auto number = [](const std::string& text, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0';
+  };
+  long long status = 0;
+  if (!number(code, status) || !number(when, check.checkedAt)) return std::nullopt;
+  check.code = static_cast<int>(status);
+  return check;
+}
+
+}  // namespace iconify
