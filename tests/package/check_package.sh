@@ -22,7 +22,8 @@ field() { dpkg-deb -f "$DEB" "$1"; }
 [ "$(field Version)" = 0.9.9 ] || fail "Version"
 depends=$(field Depends)
 for need in "chromium" "gvfs-daemons" "curl" "unzip" "systemd" "libc6" "libglib2.0-0" "libcairo2" \
-            "libplist3" "libsodium23" "libcurl4" "libgdk-pixbuf-2.0-0" "libxml2"; do
+            "libplist3" "libsodium23" "libcurl4" "libgdk-pixbuf-2.0-0" "libxml2" "libpsl5" \
+            "fonts-dejavu-core"; do
   case "$depends" in *"$need"*) ;; *) fail "Depends lacks $need: $depends" ;; esac
 done
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
