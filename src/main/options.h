@@ -1,6 +1,7 @@
 // The command-line option scan.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct RunOptions {
   std::string reportFile{};
   // Nor this: SNAPGLYPH_MARK_DEAD_LINKS=1 (iconify/link_health.h).
   bool markDeadLinks = false;
+  // Nor this: SNAPGLYPH_REFRESH_AFTER in seconds, 0 for never.
+  uint64_t refreshAfterSeconds = 0;
 };
 
 // Scans the arguments after the program name (at least one). Every argument

@@ -1,10 +1,14 @@
 #include "main/run_driver.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "base/base64.h"
 #include "base/internal_inconsistency.h"
 #include "base/path.h"
 #include "iconify/base_icon.h"
 #include "iconify/link_file.h"
+#include "platform/desktop/custom_icon_store.h"
 #include "platform/system/file_system.h"
 
 namespace app {
@@ -17,6 +21,12 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory) {
 
 void addToRunReport(const std::string& reportFile, const iconify::ReportedFile& file) {
   if (!reportFile.empty()) platform::appendToFile(reportFile, iconify::runReportRecord(file));
+}
+
+bool iconIsOlderThan(const std::string& path, uint64_t seconds) {
+  auto setAt = platform::iconSetAt(path);
+  return setAt && static_cast<uint64_t>(std::max<long long>(
+                      0, static_cast<long long>(std::time(nullptr)) - setAt->tv_sec)) > seconds;
 }
 
 std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,

@@ -44,6 +44,9 @@ bool validateIconifyPath(const std::string& path, bool* isDirectory);
 // Adds the file's record to the run report (nothing when reportFile is "").
 void addToRunReport(const std::string& reportFile, const iconify::ReportedFile& file);
 
+// Whether the file's icon is one this tool set more than seconds ago.
+bool iconIsOlderThan(const std::string& path, uint64_t seconds);
+
 // The workers of one iconifying run and the main loop that drives them.
 template <typename Worker>
 class IconifyingRun {
@@ -69,7 +72,7 @@ class IconifyingRun {
     size_t first = workers_.size();
     for (const std::string& path : paths) {
       if (working(path)) continue;
-      if (!options_.force && iconify::linkFileHasCustomIcon(path)) {
+      if (!options_.force && iconify::linkFileHasCustomIcon(path) && !dueForRefresh(path)) {
         VerbosePrintf("File already has a custom icon: %@\n", path);
         ++skipped_;
         addToRunReport(options_.reportFile, {iconify::FileOutcome::PassedOver, path, {}});
@@ -120,6 +123,14 @@ class IconifyingRun {
   }
   // Whether a worker for the path is still at work (a file changed while
   // its page loads is not taken twice at once).
+  // Whether the icon the file has is one of ours set longer ago than
+  // SNAPGLYPH_REFRESH_AFTER (told with -v).
+  bool dueForRefresh(const std::string& path) const {
+    if (options_.refreshAfterSeconds == 0 || !iconIsOlderThan(path, options_.refreshAfterSeconds))
+      return false;
+    VerbosePrintf("Icon set longer ago than SNAPGLYPH_REFRESH_AFTER, made again: %@\n", path);
+    return true;
+  }
   bool working(const std::string& path) const {
     for (auto& worker : workers_)
       if (!finished(*worker) && worker->weblocFilePath() == path) return true;

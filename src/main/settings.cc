@@ -147,6 +147,8 @@ const std::vector<SettingInfo>& iconifyingSettings() {
       {"SNAPGLYPH_BROWSER_QUEUE_SECONDS",
        "how long a browser elsewhere may keep a run in its queue"},
       {"SSL_CERT_FILE", "further trusted certificates for browsers elsewhere"},
+      {"SNAPGLYPH_REFRESH_AFTER",
+       "a duration such as `30d`: page icons set longer ago are made again"},
       {"SNAPGLYPH_MARK_DEAD_LINKS", "`1`: dead links get an icon that says so (see Dead links)"},
   };
   return settings;
@@ -170,6 +172,14 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
                                .word("SNAPGLYPH_MARK_DEAD_LINKS", {"1", "0"}, "is neither 1 nor 0",
                                      "dead links are not marked")
                                .value_or("0") == "1";
+  if (const char* refresh = reader.value("SNAPGLYPH_REFRESH_AFTER"); refresh && *refresh) {
+    if (auto seconds = base::durationSecondsFromText(refresh))
+      settings.refreshAfterSeconds = *seconds;
+    else
+      reader.notTaken("SNAPGLYPH_REFRESH_AFTER", refresh,
+                      "is not a duration such as 30d, 12h or 90m (at most 36500d)",
+                      "icons are not made again");
+  }
   return settings;
 }
 

@@ -27,6 +27,9 @@ struct Settings {
   std::string runReport;
   // SNAPGLYPH_MARK_DEAD_LINKS=1: dead links get an icon that says so.
   bool markDeadLinks = false;
+  // SNAPGLYPH_REFRESH_AFTER: page icons this tool set longer ago than this
+  // are made again by runs without -f; 0 for never.
+  uint64_t refreshAfterSeconds = 0;
 };
 
 // What the defaults depend on, read off the machine.

@@ -93,6 +93,7 @@ int snapGlyphMain(int argc, char** argv) {
   options.followFolder = settings.watchedRun;
   options.reportFile = settings.runReport;
   options.markDeadLinks = settings.markDeadLinks;
+  options.refreshAfterSeconds = settings.refreshAfterSeconds;
   platform::WebEngine engine(settings.engine);
   engine.setFailureReporter(
       [&engine](bool atStart, const std::string& reason, const std::string& browserLog) {

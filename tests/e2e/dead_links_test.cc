@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -74,6 +78,11 @@ class DeadLinks : public IconifyTest {
       res.status = downStatus;
       res.set_content(solidPage("rgb(0,160,0)"), "text/html");
     });
+    server.routes().Get("/sometimes", [this](const httplib::Request&, httplib::Response& res) {
+      // A download, which a page load refuses: a page that fails.
+      if (failing) res.set_header("Content-Disposition", "attachment; filename=page.html");
+      res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+    });
     server.routes().Get("/old/article", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("http://parked.test:" + std::to_string(server.port()) + "/", 301);
     });
@@ -135,8 +144,18 @@ class DeadLinks : public IconifyTest {
     EXPECT_GT(check->checkedAt, 1700000000) << path;
   }
 
+  // Ages the file's icon: its stored file as if written days ago.
+  void ageIcon(const std::string& path, int days) {
+    gchar* file = g_filename_from_uri(customIconUriByGio(path).c_str(), nullptr, nullptr);
+    ASSERT_TRUE(file) << path;
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    g_free(file);
+  }
+
   std::set<std::string> recovered;
   std::atomic<int> downStatus{503};
+  std::atomic<bool> failing{false};
 };
 
 // Each cause of a dead link gets its mark and its record; a login, a bot
@@ -226,6 +245,35 @@ TEST_F(DeadLinks, ARecoveredSiteGetsItsPageBackAndAServerErrorCountsTwice) {
   EXPECT_EQ(off.err, "");
   expectPageIcon(unmarked);
   EXPECT_EQ(metadataByGio(unmarked, iconify::LINK_CHECK_RECORD), "");
+}
+
+// SNAPGLYPH_REFRESH_AFTER: a run without -f makes again the page icons it
+// set longer ago than the bound and passes over the newer ones; a page that
+// fails then keeps the icon it had.
+TEST_F(DeadLinks, IconsOlderThanTheRefreshBoundAreMadeAgain) {
+  std::string stale = link("stale", server.url("/sometimes"));
+  std::string fresh = link("fresh", server.url("/live"));
+  ASSERT_EQ(snapGlyph({dir.path()}).exitStatus, 0);
+  std::string staleIcon = customIconUriByGio(stale), freshIcon = customIconUriByGio(fresh);
+  ASSERT_NE(staleIcon, "");
+  ageIcon(stale, 40);
+  ageIcon(fresh, 20);
+  ProgramOptions refresh = options({{"SNAPGLYPH_REFRESH_AFTER", "30d"}});
+  ProgramResult run = snapGlyph({"-v", dir.path()}, refresh);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(countOf(run.out, "made again: " + stale), 1) << run.out;
+  EXPECT_EQ(countOf(run.out, "File already has a custom icon: " + fresh), 1) << run.out;
+  EXPECT_NE(customIconUriByGio(stale), staleIcon);
+  expectPageIcon(stale);
+  EXPECT_EQ(customIconUriByGio(fresh), freshIcon);
+
+  staleIcon = customIconUriByGio(stale);
+  ageIcon(stale, 40);
+  failing = true;
+  ProgramResult failed = snapGlyph({dir.path()}, refresh);
+  EXPECT_EQ(countOf(failed.err, " -> FAIL: " + stale), 1) << failed.err;
+  EXPECT_EQ(customIconUriByGio(stale), staleIcon);
+  expectPageIcon(stale);
 }
 
 }  // namespace

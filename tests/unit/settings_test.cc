@@ -75,6 +75,22 @@ TEST(Settings, ValuesNotTakenAreToldWithWhatIsUsedInstead) {
       {"SNAPGLYPH_CONSENT_DIALOGS", "show",
        "snapGlyph: SNAPGLYPH_CONSENT_DIALOGS=show is neither keep nor hide; consent dialogs are "
        "hidden instead"},
+      {"SNAPGLYPH_MARK_DEAD_LINKS", "yes",
+       "snapGlyph: SNAPGLYPH_MARK_DEAD_LINKS=yes is neither 1 nor 0; dead links are not marked "
+       "instead"},
+      // A duration needs its unit; a hundred years is the most.
+      {"SNAPGLYPH_REFRESH_AFTER", "30",
+       "snapGlyph: SNAPGLYPH_REFRESH_AFTER=30 is not a duration such as 30d, 12h or 90m (at most "
+       "36500d); icons are not made again instead"},
+      {"SNAPGLYPH_REFRESH_AFTER", "36501d",
+       "snapGlyph: SNAPGLYPH_REFRESH_AFTER=36501d is not a duration such as 30d, 12h or 90m (at "
+       "most 36500d); icons are not made again instead"},
+      {"SNAPGLYPH_REFRESH_AFTER", "-1d",
+       "snapGlyph: SNAPGLYPH_REFRESH_AFTER=-1d is not a duration such as 30d, 12h or 90m (at most "
+       "36500d); icons are not made again instead"},
+      {"SNAPGLYPH_REFRESH_AFTER", "0d",
+       "snapGlyph: SNAPGLYPH_REFRESH_AFTER=0d is not a duration such as 30d, 12h or 90m (at most "
+       "36500d); icons are not made again instead"},
       // A value that could act on a terminal is shown escaped.
       {"SNAPGLYPH_BROWSERS", "\x1b[2J",
        "snapGlyph: SNAPGLYPH_BROWSERS=\\x1b[2J is not a whole number from 1 to 8; 3 is used "
@@ -111,8 +127,18 @@ TEST(Settings, ValuesTaken) {
                         {"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "600"},
                         {"SNAPGLYPH_BROWSER_SESSIONS", "3"},
                         {"CHROME_PATH", ""},
-                        {"SNAPGLYPH_WATCHED_RUN", "1"}});
+                        {"SNAPGLYPH_WATCHED_RUN", "1"},
+                        {"SNAPGLYPH_MARK_DEAD_LINKS", "1"},
+                        {"SNAPGLYPH_REFRESH_AFTER", "2w"}});
   EXPECT_TRUE(read.warnings.empty());
+  EXPECT_TRUE(read.settings.markDeadLinks);
+  EXPECT_EQ(read.settings.refreshAfterSeconds, 14u * 86400);
+  for (auto [text, seconds] : {std::pair{"90s", 90u}, std::pair{"45m", 2700u},
+                               std::pair{"12h", 43200u}, std::pair{"30d", 2592000u}})
+    EXPECT_EQ(readWith({{"SNAPGLYPH_REFRESH_AFTER", text}}).settings.refreshAfterSeconds, seconds)
+        << text;
+  EXPECT_FALSE(readWith({}).settings.markDeadLinks);
+  EXPECT_EQ(readWith({}).settings.refreshAfterSeconds, 0u);
   const platform::WebEngineSettings& engine = read.settings.engine;
   EXPECT_EQ(engine.pageTimeoutSeconds, 2.5);
   EXPECT_EQ(engine.browsers, 2u);

@@ -287,6 +287,14 @@ std::optional<std::string> fileMetadataText(const std::string& path, const std::
   return std::string(value);
 }
 
+std::optional<struct timespec> iconSetAt(const std::string& path) {
+  std::string icon = iconFileInMetadata(absolutePath(path));
+  std::string ours = iconsFolder() + "/";
+  struct stat info {};
+  if (icon.rfind(ours, 0) != 0 || ::stat(icon.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mtim;
+}
+
 // The mark holds the name the metadata gave the icon when it was marked:
 // every setting names the icon anew (linkForThisSetting), so a page icon
 // set later is not taken for the mark.

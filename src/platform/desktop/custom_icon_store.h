@@ -41,6 +41,10 @@ bool markIconForAnotherCheck(const std::string& path);
 // Whether the file's icon is so marked.
 bool iconAwaitsAnotherCheck(const std::string& path);
 
+// When the icon the file has was set, for an icon this tool set (the time its
+// stored file was written); absent for an icon of someone else's, or none.
+std::optional<struct timespec> iconSetAt(const std::string& path);
+
 // A text attribute of the file's metadata ("metadata::" + name): set (false
 // when it cannot be), and read (absent when unset or unreadable).
 bool setFileMetadataText(const std::string& path, const std::string& name,
