@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         },
         [](const std::string&) {}, [](const std::string&) {});
     FaviconCache cache;
-    FaviconLoader loader(connection, cache, "S", "F", [](SharedImage) {});
+    FaviconLoader loader(Session(connection, "S"), cache, "F", [](SharedImage) {});
     loader.start();
     // In two reads, as from the pipe: framing, the request-body filter and
     // the messages.
