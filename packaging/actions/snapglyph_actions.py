@@ -1,6 +1,6 @@
 # Nautilus extension (nautilus-python): snapGlyph's right-click actions.
-#   "Refresh page icon" on link files, "Make page icons" and
-#   "Watch for new links" on a folder. Each runs snapglyph-action with the
+#   "Refresh page icon" on link files, "Make page icons",
+#   "Watch for new links" and "Check links" on a folder. Each runs snapglyph-action with the
 # selected paths as arguments of their own (no shell), which ends with a
 # desktop notification.
 import os
@@ -20,7 +20,11 @@ LABELS = {
              "fr": "Cr\u00e9er les ic\u00f4nes de page"},
     "watch": {"en": "Watch for new links", "de": "Auf neue Links achten",
               "fr": "Surveiller les nouveaux liens"},
+    "check": {"en": "Check links", "de": "Links pr\u00fcfen", "fr": "V\u00e9rifier les liens"},
 }
+
+# The actions of a folder, in their menu's order.
+FOLDER_ACTIONS = ("make", "watch", "check")
 
 
 def language(environ=os.environ):
@@ -83,11 +87,11 @@ if Nautilus is not None:
             if not paths:
                 return []
             if len(paths) == 1 and files[0].is_directory():
-                return [self._item("make", paths), self._item("watch", paths)]
+                return [self._item(action, paths) for action in FOLDER_ACTIONS]
             if all(is_link_file(p) and not f.is_directory() for p, f in zip(paths, files)):
                 return [self._item("refresh", paths)]
             return []
 
         def get_background_items(self, *args):
             paths = self._local_paths([args[-1]])
-            return [self._item("make", paths), self._item("watch", paths)] if paths else []
+            return [self._item(action, paths) for action in FOLDER_ACTIONS] if paths else []

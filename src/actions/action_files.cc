@@ -92,6 +92,8 @@ const std::vector<Action>& allActions() {
       {"watch", "Watch for new links", "Auf neue Links achten", "Surveiller les nouveaux liens",
        "Give link files dropped into this folder their icons by themselves", "folder-saved-search",
        true},
+      {"check", "Check links", "Links pr\u00fcfen", "V\u00e9rifier les liens",
+       "Find the dead links of this folder and mark their icons", "dialog-warning", true},
   };
   return actions;
 }

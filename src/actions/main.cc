@@ -2,6 +2,7 @@
 //   snapglyph-action refresh FILE...     snapGlyph -f on each link file
 //   snapglyph-action make FOLDER...      snapGlyph on each folder
 //   snapglyph-action watch FOLDER...     snapGlyph -a on each folder
+//   snapglyph-action check FOLDER...     the folders' dead links found and marked
 //   snapglyph-action --install-for-user  (or --uninstall-for-user)
 //   snapglyph-action --write-files FOLDER
 // An action has no terminal: with SNAPGLYPH_NOTIFY=1 (the action files set
@@ -14,11 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "actions/action_files.h"
 #include "actions/action_log.h"
+#include "actions/link_check.h"
 #include "actions/run_tally.h"
 #include "actions/user_actions.h"
 #include "base/path.h"
@@ -35,6 +38,7 @@ const char* const USAGE =
     "usage: snapglyph-action refresh FILE...\n"
     "       snapglyph-action make FOLDER...\n"
     "       snapglyph-action watch FOLDER...\n"
+    "       snapglyph-action check FOLDER...\n"
     "       snapglyph-action --install-for-user | --uninstall-for-user\n"
     "       snapglyph-action --write-files FOLDER\n";
 
@@ -60,12 +64,14 @@ Outcome runAll(const std::string& action, const std::vector<std::string>& paths,
     if (action == "refresh") argv.insert(argv.end(), {"-v", "-f"});
     if (action == "make") argv.push_back("-v");
     if (action == "watch") argv.push_back("-a");
+    if (action == "check") argv.insert(argv.end(), {"-v", "-f"});
     argv.push_back(path);
     platform::ProcessOptions options;
     options.stdinFromNull = true;
     options.stdoutPath = log.outputFile();
     options.stderrPath = log.errorFile();
     options.extraEnvironment = {std::string(iconify::RUN_REPORT_SETTING) + "=" + log.reportFile()};
+    if (action == "check") options.extraEnvironment.push_back("SNAPGLYPH_MARK_DEAD_LINKS=1");
     platform::ProcessResult result = platform::runProcess(argv, options);
     auto [out, err] = log.takeOutput(argv);
     std::string report = log.takeReport();
@@ -106,11 +112,48 @@ platform::Notice noticeOf(const std::string& action, const Outcome& outcome,
   return notice;
 }
 
-int runAction(const std::string& action, const std::vector<std::string>& paths) {
-  actions::ActionLog log;
-  log.begin(action, paths);
-  Outcome outcome = runAll(action, paths, log);
-  platform::Notice notice = noticeOf(action, outcome, log.file());
+// Check links: the pages a request cannot settle are loaded by a marking run
+// each; the notice names the dead links by cause.
+platform::Notice checkFolders(const std::vector<std::string>& folders, actions::ActionLog& log,
+                              bool* failed) {
+  std::vector<std::string> checked;
+  std::map<std::string, std::vector<std::string>> dead;
+  size_t links = 0, loaded = 0;
+  for (const std::string& folder : folders) {
+    actions::LinkCheckPlan plan = actions::planLinkCheck(folder);
+    runAll("check", plan.pagesToLoad, log);
+    loaded += plan.pagesToLoad.size();
+    checked.insert(checked.end(), plan.pagesToLoad.begin(), plan.pagesToLoad.end());
+    checked.insert(checked.end(), plan.aliveByRequest.begin(), plan.aliveByRequest.end());
+    for (const auto& [path, words] : plan.deadNotMarked) checked.push_back(path);
+    links += plan.pagesToLoad.size() + plan.aliveByRequest.size() + plan.deadNotMarked.size();
+  }
+  for (auto& [words, names] : actions::deadLinksByCause(checked))
+    dead[words].insert(dead[words].end(), names.begin(), names.end());
+  size_t deadCount = 0;
+  platform::Notice notice;
+  for (const auto& [words, names] : dead) {
+    deadCount += names.size();
+    std::string line = words + ":";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+    notice.body += line + "\n";
+    log.note("dead links, " + line);
+  }
+  log.note(std::to_string(links) + " links checked, " + std::to_string(loaded) +
+           " of them by loading their pages");
+  notice.summary = links == 0       ? "No link files found"
+                   : deadCount == 0 ? "No dead links among " + std::to_string(links) + " links"
+                                    : std::to_string(deadCount) +
+                                          (deadCount == 1 ? " dead link" : " dead links") +
+                                          " among " + std::to_string(links);
+  if (deadCount > 0) notice.body += "Details: " + log.file();
+  *failed = deadCount > 0;
+  return notice;
+}
+
+// Shown as a desktop notification when the action files asked for one and
+// no terminal is there, else printed.
+void showNotice(const platform::Notice& notice, actions::ActionLog& log) {
   const char* notify = std::getenv(actions::NOTIFY_SETTING);
   bool wanted = notify && std::strcmp(notify, "1") == 0 && !::isatty(2);
   std::string reason;
@@ -119,6 +162,20 @@ int runAction(const std::string& action, const std::vector<std::string>& paths) 
   if (!shown)
     std::printf("%s\n%s%s", notice.summary.c_str(), notice.body.c_str(),
                 notice.body.empty() ? "" : "\n");
+}
+
+int runAction(const std::string& action, const std::vector<std::string>& paths) {
+  actions::ActionLog log;
+  log.begin(action, paths);
+  if (action == "check") {
+    bool dead = false;
+    platform::Notice notice = checkFolders(paths, log, &dead);
+    showNotice(notice, log);
+    return dead ? 1 : 0;
+  }
+  Outcome outcome = runAll(action, paths, log);
+  platform::Notice notice = noticeOf(action, outcome, log.file());
+  showNotice(notice, log);
   return outcome.tally.failures.empty() ? 0 : 1;
 }
 
@@ -148,7 +205,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  bool known = !args.empty() && (args[0] == "refresh" || args[0] == "make" || args[0] == "watch");
+  bool known = !args.empty() && (args[0] == "refresh" || args[0] == "make" || args[0] == "watch" ||
+                                 args[0] == "check");
   if (!known || args.size() < 2) {
     std::fputs(USAGE, stderr);
     return 2;

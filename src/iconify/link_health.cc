@@ -7,23 +7,40 @@
 
 namespace iconify {
 
+std::string causeWords(const std::string& cause, int code) {
+  if (cause == "no-such-host") return "no such host";
+  if (cause == "refused") return "refused";
+  if (cause == "reset") return "connection reset";
+  if (cause == "certificate") return "certificate not valid";
+  if (cause == "not-found") return "not found (404)";
+  if (cause == "gone") return "gone (410)";
+  if (cause == "server-error") return "server error (" + std::to_string(code) + ")";
+  return cause;  // "moved" says itself
+}
+
+namespace {
+
+DeadLink deadLink(const std::string& cause, int code = 0) {
+  return DeadLink{cause, code, causeWords(cause, code), cause == "server-error"};
+}
+
+}  // namespace
+
 std::optional<DeadLink> deadLinkOfFailure(const std::string& errorName) {
-  if (errorName == "net::ERR_NAME_NOT_RESOLVED") return DeadLink{"no-such-host", 0, "no such host"};
-  if (errorName == "net::ERR_CONNECTION_REFUSED") return DeadLink{"refused", 0, "refused"};
-  if (errorName == "net::ERR_CONNECTION_RESET") return DeadLink{"reset", 0, "connection reset"};
+  if (errorName == "net::ERR_NAME_NOT_RESOLVED") return deadLink("no-such-host");
+  if (errorName == "net::ERR_CONNECTION_REFUSED") return deadLink("refused");
+  if (errorName == "net::ERR_CONNECTION_RESET") return deadLink("reset");
   // Every certificate error the engine names begins so (name, date,
   // authority, revoked, weak key, ...).
-  if (errorName.rfind("net::ERR_CERT_", 0) == 0)
-    return DeadLink{"certificate", 0, "certificate not valid"};
+  if (errorName.rfind("net::ERR_CERT_", 0) == 0) return deadLink("certificate");
   return std::nullopt;
 }
 
 std::optional<DeadLink> deadLinkOfAnswer(int status, const std::string& requestedURL,
                                          const std::string& landedURL) {
-  if (status == 404) return DeadLink{"not-found", 404, "not found (404)"};
-  if (status == 410) return DeadLink{"gone", 410, "gone (410)"};
-  if (status >= 500 && status <= 599)
-    return DeadLink{"server-error", status, "server error (" + std::to_string(status) + ")", true};
+  if (status == 404) return deadLink("not-found", 404);
+  if (status == 410) return deadLink("gone", 410);
+  if (status >= 500 && status <= 599) return deadLink("server-error", status);
   if (status < 200 || status > 299) return std::nullopt;
   // Moved: only a deep address that lands on another site's front page. A
   // site that sends its old pages to its own front page, or one address to
@@ -31,7 +48,7 @@ std::optional<DeadLink> deadLinkOfAnswer(int status, const std::string& requeste
   auto from = platform::urlSiteDomain(requestedURL), to = platform::urlSiteDomain(landedURL);
   if (from && to && *from != *to && !platform::isFrontPage(requestedURL) &&
       platform::isFrontPage(landedURL))
-    return DeadLink{"moved", 0, "moved"};
+    return deadLink("moved");
   return std::nullopt;
 }
 

@@ -24,6 +24,10 @@ struct DeadLink {
   bool needsSecondCheck = false;
 };
 
+// The words for a cause, as people and the icon's mark see them
+// ("not found (404)"); the cause itself for one not known here.
+std::string causeWords(const std::string& cause, int code);
+
 // From the engine's error name of a load that failed ("net::ERR_NAME_NOT_RESOLVED").
 std::optional<DeadLink> deadLinkOfFailure(const std::string& errorName);
 

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,15 @@ class FileManagerActions : public IconifyTest {
   void SetUp() override {
     IconifyTest::SetUp();
     serve("/", solidPage("rgb(0,160,0)"));
+    server.routes().Get("/changing", [this](const httplib::Request& req, httplib::Response& res) {
+      if (isPageLoad(req)) ++pageLoads;
+      if (gone) res.status = 404;
+      res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+    });
+    server.routes().Get("/steady", [this](const httplib::Request& req, httplib::Response& res) {
+      if (isPageLoad(req)) ++pageLoads;
+      res.set_content(solidPage("rgb(0,160,0)"), "text/html");
+    });
     server.routes().Get("/locked", [](const httplib::Request&, httplib::Response& res) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"private\"");
@@ -143,6 +153,14 @@ class FileManagerActions : public IconifyTest {
     if (!o.env.count("XDG_CONFIG_DIRS")) o.env["XDG_CONFIG_DIRS"] = home + "/no-system-config";
     return o;
   }
+
+  // A browser's navigation, not a request of a link checker (HEAD, or a GET
+  // of its own).
+  static bool isPageLoad(const httplib::Request& req) {
+    return req.method == "GET" && req.get_header_value("Sec-Fetch-Mode") == "navigate";
+  }
+  std::atomic<bool> gone{false};
+  std::atomic<int> pageLoads{0};  // of the pages that count them
 };
 
 }  // namespace
@@ -169,10 +187,10 @@ TEST(FileManagerActionFiles, EachFileManagerCanReadItsFiles) {
       }
       ++validated;
     }
-  EXPECT_EQ(validated, 5);
+  EXPECT_EQ(validated, 6);  // an action file each for Caja and PCManFM, two for Dolphin
 
   // Nemo's: a key file with what Nemo requires, translated names among them.
-  for (const char* id : {"refresh", "make", "watch"}) {
+  for (const char* id : {"refresh", "make", "watch", "check"}) {
     std::string file = files + "/nemo/actions/snapglyph-" + id + ".nemo_action";
     for (const char* key : {"Name", "Name[de]", "Name[fr]", "Exec", "Selection", "Extensions"})
       EXPECT_NE(keyOf(file, "Nemo Action", key), "") << file << " " << key;
@@ -359,6 +377,55 @@ TEST_F(FileManagerActions, TheRunEndsWithANoticeNamingWhatFailed) {
   EXPECT_EQ(service.notices().size(), 2u);
 }
 
+// "Check links": a link whose page icon is fresh costs a request, not a
+// page load, while its server says it is there; the dead ones get their
+// marks (their pages loaded to draw them), an icon someone else set is
+// named but kept, and the notice names the dead links by cause.
+TEST_F(FileManagerActions, CheckLinksFindsTheDeadOnesLoadingOnlyWhatItMust) {
+  std::string folder = dir / "links";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  writeWebloc(folder + "/steady.webloc", server.url("/steady"));
+  writeWebloc(folder + "/changing.webloc", server.url("/changing"));
+  writeWebloc(folder + "/theirs.webloc", server.url("/changing"));
+  writeWebloc(folder + "/nowhere.webloc",
+              "http://127.0.0.1:" + std::to_string(refusingPort()) + "/");
+  ASSERT_EQ(snapGlyph({folder}).exitStatus, 0);
+  // An icon of the user's own on one of them.
+  std::string own = dir / "own.png";
+  ASSERT_TRUE(platform::writeFileAtomically(own, solidPng(64, 64, 0, 0, 255), nullptr, 0600));
+  ASSERT_EQ(runProgram({"/usr/bin/gio", "set", folder + "/theirs.webloc", "metadata::custom-icon",
+                        "file://" + own})
+                .exitStatus,
+            0);
+  gone = true;
+  pageLoads = 0;
+  Env env = options().env;
+  env["XDG_STATE_HOME"] = dir / "state";
+  ProgramOptions o = options(env);
+  ProgramResult run = runProgram({actionProgram(), "check", folder}, o);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  std::string log = dir / "state/snapGlyph/actions.log";
+  EXPECT_EQ(run.out,
+            "3 dead links among 4\nnot found (404): changing.webloc, theirs.webloc\n"
+            "refused: nowhere.webloc\nDetails: " +
+                log + "\n");
+  // Only the page found dead was loaded (to draw its mark): nowhere.webloc
+  // had no icon and its page failed at once; steady.webloc was asked only.
+  EXPECT_EQ(pageLoads, 1);
+  EXPECT_EQ(
+      metadataByGio(folder + "/steady.webloc", "snapglyph-link-check").rfind("alive\t\t200\t", 0),
+      0u);
+  for (const char* marked : {"changing.webloc", "nowhere.webloc"}) {
+    auto icon = customIconByGio(folder + "/" + marked);
+    ASSERT_TRUE(icon) << marked;
+    EXPECT_TRUE(colourNear(icon->pixelAt(84, 416), {204, 18, 18, 255}, 40)) << marked;
+  }
+  EXPECT_EQ(customIconUriByGio(folder + "/theirs.webloc"), "file://" + own);
+  EXPECT_EQ(metadataByGio(folder + "/theirs.webloc", "snapglyph-link-check")
+                .rfind("dead\tnot-found\t404\t", 0),
+            0u);
+}
+
 // Thunar's uca.xml: the system's actions and the user's kept, ours added
 // once however often it is done, and taken out again to the byte.
 TEST_F(FileManagerActions, ThunarsActionsFileKeepsTheUsersOwn) {
@@ -379,7 +446,7 @@ TEST_F(FileManagerActions, ThunarsActionsFileKeepsTheUsersOwn) {
   std::string first = readTextFile(user);
   EXPECT_EQ(first.rfind(systemActions.substr(0, systemActions.rfind("</actions>")), 0), 0u)
       << first;
-  for (const char* id : {"refresh", "make", "watch"})
+  for (const char* id : {"refresh", "make", "watch", "check"})
     EXPECT_NE(first.find(std::string("<unique-id>snapglyph-") + id + "</unique-id>"),
               std::string::npos);
   EXPECT_NE(first.find("<name xml:lang=\"fr\">Surveiller les nouveaux liens</name>"),
