@@ -67,12 +67,6 @@ std::string encodeForXML(const std::string& text) {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 // The absolute form of how the process was started, links not resolved: a
 // name with a slash made absolute against the working folder, a bare name
 // looked up in PATH. Absent when that leads to no executable file.
@@ -83,25 +77,10 @@ std::optional<std::string> invokedPath(const std::string& invocation) {
                            ? invocation
                            : base::appendingPathComponent(platform::currentFolder(), invocation);
     path = base::standardizePath(path);
-    if (isExecutableFile(path)) return path;
+    if (platform::isExecutableFile(path)) return path;
     return std::nullopt;
   }
-  const char* searchPath = std::getenv("PATH");
-  std::string folders = searchPath ? searchPath : "";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = platform::currentFolder();  // an empty entry is the working folder
-    std::string path = base::standardizePath(base::appendingPathComponent(
-        base::isAbsolutePath(folder)
-            ? folder
-            : base::appendingPathComponent(platform::currentFolder(), folder),
-        invocation));
-    if (isExecutableFile(path)) return path;
-    start = end + 1;
-  }
-  return std::nullopt;
+  return platform::programOnPath(invocation);
 }
 
 }  // namespace

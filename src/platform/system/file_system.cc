@@ -265,4 +265,27 @@ bool systemDataFolderHas(const std::string& relativePath) {
   return false;
 }
 
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> programOnPath(const std::string& name) {
+  // Without PATH, the folders a shell would search.
+  const char* searchPath = std::getenv("PATH");
+  std::string folders = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    if (!base::isAbsolutePath(folder))
+      folder = base::appendingPathComponent(currentFolder(), folder);
+    std::string path = base::standardizePath(base::appendingPathComponent(folder, name));
+    if (isExecutableFile(path)) return path;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -14,6 +14,15 @@ std::string currentFolder();
 // tells whether it is a folder.
 bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
 
+// Whether path names a regular file we may run.
+bool isExecutableFile(const std::string& path);
+
+// The first executable file of that name in the folders of PATH, as a
+// shell finds it (an empty entry, or a relative one, from the working
+// folder; without PATH, /usr/local/bin, /usr/bin and /bin), its path made
+// absolute and standardised; absent when none is.
+std::optional<std::string> programOnPath(const std::string& name);
+
 // What tells one version of a file from another: a file written anew, moved
 // over or edited has another.
 struct FileVersion {

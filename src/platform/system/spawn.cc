@@ -14,8 +14,8 @@
 #include <cstring>
 #include <optional>
 
-#include "base/path.h"
 #include "base/reason.h"
+#include "platform/system/file_system.h"
 #include "platform/system/unique_fd.h"
 
 extern char** environ;
@@ -24,27 +24,11 @@ namespace platform {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 // The file argv[0] names: itself with a "/", else the first executable of
 // that name on PATH.
 std::optional<std::string> programFile(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  const char* searchPath = std::getenv("PATH");
-  std::string folders = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    std::string path = base::appendingPathComponent(folder.empty() ? "." : folder, name);
-    if (isExecutableFile(path)) return path;
-    start = end + 1;
-  }
-  return std::nullopt;
+  return programOnPath(name);
 }
 
 std::vector<std::string> childEnvironment(const SpawnRequest& request) {

@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* OWNER_FILE = "owner";
 
-bool isExecutableFile(const std::string& path) {
-  bool isDirectory = false;
-  return fileExistsAtPath(path, &isDirectory) && !isDirectory && ::access(path.c_str(), X_OK) == 0;
-}
-
 std::string logPath(const std::string& profileDir) {
   return profileDir + "/browser.log";
 }
