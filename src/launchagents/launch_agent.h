@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/desktop/service_manager.h"
+
 #include "platform/plist/property_list.h"
 
 namespace agents {
@@ -35,9 +37,11 @@ std::string agentFileName(const std::string& label, const std::string& watchedPa
 std::string launchAgentText(const std::string& label, const std::string& executablePath,
                             const std::string& watchedPath);
 
-// Writes the agent file for path (never over an existing one) and loads it.
-// Every failure is reported on standard error; returns true on success.
-bool generateLaunchAgent(const std::string& path);
+// Writes the agent file for path (never over an existing one) and loads it,
+// with what else the watch is asked for (SNAPGLYPH_REFRESH_AFTER: its daily
+// refresh). Every failure is reported on standard error; returns true on
+// success.
+bool generateLaunchAgent(const std::string& path, const platform::WatchOptions& options = {});
 
 // Calls callback with the parsed dictionary of each of the tool's own agents
 // (first program argument ending in "snapGlyph"), in the folder's order.

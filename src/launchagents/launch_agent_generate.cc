@@ -176,7 +176,7 @@ std::string agentFileName(const std::string& label, const std::string& watchedPa
   return name;
 }
 
-bool generateLaunchAgent(const std::string& path) {
+bool generateLaunchAgent(const std::string& path, const platform::WatchOptions& options) {
   std::string watched = base::isAbsolutePath(path) ? path : base::standardizePath(path);
   if (!base::isAbsolutePath(watched)) {
     PrintfErr("Cannot make path absolute: %@\n", path);
@@ -208,7 +208,7 @@ bool generateLaunchAgent(const std::string& path) {
   }
   Printf("The launch agent has been saved to:\n  %@\n", file);
 
-  int status = platform::loadLaunchAgent(file);
+  int status = platform::loadLaunchAgent(file, options);
   if (status > 0) {
     PrintfErr("Error running 'launchctl load': exit status %i\n", status);
     PrintfErr("You will have to load the launch agent manually using launchctl.\n");

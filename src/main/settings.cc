@@ -128,6 +128,16 @@ void readEngineSettings(const Reader& reader, const Machine& machine,
   engine.languages = machine.languages;
 }
 
+uint64_t readRefreshAfter(const Reader& reader) {
+  const char* refresh = reader.value("SNAPGLYPH_REFRESH_AFTER");
+  if (!refresh || !*refresh) return 0;
+  if (auto seconds = base::durationSecondsFromText(refresh)) return *seconds;
+  reader.notTaken("SNAPGLYPH_REFRESH_AFTER", refresh,
+                  "is not a duration such as 30d, 12h or 90m (at most 36500d)",
+                  "icons are not made again");
+  return 0;
+}
+
 }  // namespace
 
 const std::vector<SettingInfo>& iconifyingSettings() {
@@ -172,14 +182,7 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
                                .word("SNAPGLYPH_MARK_DEAD_LINKS", {"1", "0"}, "is neither 1 nor 0",
                                      "dead links are not marked")
                                .value_or("0") == "1";
-  if (const char* refresh = reader.value("SNAPGLYPH_REFRESH_AFTER"); refresh && *refresh) {
-    if (auto seconds = base::durationSecondsFromText(refresh))
-      settings.refreshAfterSeconds = *seconds;
-    else
-      reader.notTaken("SNAPGLYPH_REFRESH_AFTER", refresh,
-                      "is not a duration such as 30d, 12h or 90m (at most 36500d)",
-                      "icons are not made again");
-  }
+  settings.refreshAfterSeconds = readRefreshAfter(reader);
   return settings;
 }
 
@@ -219,6 +222,15 @@ update::UpdateSettings readUpdateSettings(const std::function<const char*(const 
 update::UpdateSettings updateSettingsOfThisRun(std::optional<std::string>* siteProblem) {
   return readUpdateSettings([](const char* name) { return std::getenv(name); },
                             [](const std::string& line) { PrintfErr("%@\n", line); }, siteProblem);
+}
+
+uint64_t refreshAfterSetting() {
+  auto variable = [](const char* name) -> const char* { return std::getenv(name); };
+  std::function<const char*(const char*)> read = variable;
+  std::function<void(const std::string&)> warn = [](const std::string& line) {
+    PrintfErr("%@\n", line);
+  };
+  return readRefreshAfter(Reader(read, warn));
 }
 
 Settings settingsOfThisRun() {

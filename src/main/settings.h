@@ -64,4 +64,8 @@ update::UpdateSettings readUpdateSettings(const std::function<const char*(const 
                                           std::optional<std::string>* siteProblem);
 update::UpdateSettings updateSettingsOfThisRun(std::optional<std::string>* siteProblem);
 
+// SNAPGLYPH_REFRESH_AFTER of this process's environment in seconds (0 when
+// unset; a value not taken is told).
+uint64_t refreshAfterSetting();
+
 }  // namespace app

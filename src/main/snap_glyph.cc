@@ -85,7 +85,12 @@ int snapGlyphMain(int argc, char** argv) {
     agents::printLaunchAgentWatchPaths();
     return 0;
   }
-  if (options.addAgent) return agents::generateLaunchAgent(options.path) ? 0 : 1;
+  if (options.addAgent) {
+    // Only the watch's own setting is read here: the rest is for its runs.
+    platform::WatchOptions watch;
+    watch.refreshAfterSeconds = refreshAfterSetting();
+    return agents::generateLaunchAgent(options.path, watch) ? 0 : 1;
+  }
 
   platform::raiseDescriptorLimit();
   Settings settings = settingsOfThisRun();

@@ -218,3 +218,47 @@ TEST_F(WatchedFolders, AFolderThatGoesAwayAndComesBackLeavesNothingFailed) {
   EXPECT_EQ(manager.systemctl({"--failed", "--no-legend", "--plain"}), "");
   EXPECT_EQ(manager.systemctl({"list-units", "--all", "--no-legend", "--plain", unit + ".*"}), "");
 }
+
+// A watch asked for with SNAPGLYPH_REFRESH_AFTER gets a daily timer whose
+// run makes the page icons older than the bound again; a watch asked for
+// without it has none, and the line that tells how to stop a watch names the
+// timer where there is one.
+TEST_F(WatchedFolders, ARefreshTimerIsThereOnlyWhenAskedForAndMakesStaleIconsAgain) {
+  drop("page.webloc");
+  ProgramOptions refresh;
+  refresh.env = {{"SNAPGLYPH_REFRESH_AFTER", "1d"}};
+  ProgramResult added = manager.run(snapGlyphCommand({"-a", folder}), refresh);
+  ASSERT_EQ(added.exitStatus, 0) << added.out << added.err;
+  ASSERT_TRUE(allGetIcons({"page.webloc"}));
+  ASSERT_TRUE(serviceIdle());
+  EXPECT_EQ(manager.systemctl({"is-active", unit + "-refresh.timer"}), "active\n");
+  EXPECT_EQ(manager.systemctl({"is-enabled", unit + "-refresh.timer"}), "enabled\n");
+
+  // The timer's run, started by hand: an icon set two days ago is made again.
+  std::string before = iconsOf({"page.webloc"});
+  const std::string key = "metadata::custom-icon: file://";
+  size_t at = before.find(key);
+  ASSERT_NE(at, std::string::npos) << before;
+  std::string icon = before.substr(at + key.size(), before.find('\n', at) - at - key.size());
+  ASSERT_EQ(manager.run({"/usr/bin/touch", "-d", "2 days ago", icon}).exitStatus, 0);
+  manager.systemctl({"start", unit + "-refresh.service"});
+  EXPECT_NE(iconsOf({"page.webloc"}), before);
+  expectWatchAlive();
+
+  ProgramResult again = manager.run(snapGlyphCommand({"-a", folder}), refresh);
+  EXPECT_NE(again.err.find("'" + unit + "-refresh.timer'"), std::string::npos) << again.err;
+
+  std::string plain = manager.home() + "/Plain";
+  manager.run({"/bin/mkdir", plain});
+  ProgramResult plainWatch = manager.run(snapGlyphCommand({"-a", plain}));
+  ASSERT_EQ(plainWatch.exitStatus, 0) << plainWatch.out << plainWatch.err;
+  std::string plainUnit = platform::systemdEscape(agents::launchAgentLabel(plain));
+  auto timerFileExists = [&](const std::string& name) {
+    std::string path = manager.home() + "/.config/systemd/user/" + name + "-refresh.timer";
+    return manager.run({"/usr/bin/test", "-e", path}).exitStatus == 0;
+  };
+  EXPECT_TRUE(timerFileExists(unit));
+  EXPECT_FALSE(timerFileExists(plainUnit));
+  EXPECT_EQ(manager.systemctl({"is-active", plainUnit + ".path"}), "active\n");
+  EXPECT_EQ(manager.systemctl({"--failed", "--no-legend", "--plain"}), "");
+}

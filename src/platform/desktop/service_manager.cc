@@ -112,6 +112,41 @@ std::string serviceUnit(const std::string& description, const std::string& condi
          (atLogin ? "\n[Install]\nWantedBy=default.target\n" : "");
 }
 
+// The daily run of a watch that makes stale icons again: caught up after
+// the machine was off (Persistent), spread over an hour so that many watches
+// do not start at once.
+std::string refreshTimerUnit(const std::string& description, const std::string& service) {
+  return "[Unit]\nDescription=Make the stale page icons of " + description +
+         " again\n"
+         "\n"
+         "[Timer]\n"
+         "OnCalendar=daily\n"
+         "Persistent=true\n"
+         "RandomizedDelaySec=1h\n"
+         "Unit=" +
+         service +
+         ".service\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=timers.target\n";
+}
+
+std::string refreshServiceUnit(const std::string& description, const std::string& conditionLines,
+                               const std::string& exec, uint64_t seconds) {
+  return "[Unit]\nDescription=snapGlyph stale icons of " + description + "\n" + conditionLines +
+         "\n"
+         "[Service]\n"
+         "Type=oneshot\n"
+         "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
+         "Environment=SNAPGLYPH_REFRESH_AFTER=" +
+         std::to_string(seconds) +
+         "s\n"
+         "ExecStart=" +
+         exec +
+         "\n"
+         "SuccessExitStatus=143\n";
+}
+
 }  // namespace
 
 std::string systemdEscape(const std::string& text) {
@@ -176,7 +211,7 @@ std::string systemdQuoteArgument(const std::string& word) {
 std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
                                                 const std::vector<std::string>& programArguments,
                                                 const std::vector<std::string>& watchPaths,
-                                                std::string* reason) {
+                                                std::string* reason, const WatchOptions& options) {
   if (programArguments.empty() || !base::isAbsolutePath(programArguments.front())) {
     base::setReason(reason, "the program is not an absolute path");
     return std::nullopt;
@@ -222,6 +257,13 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
       {relay + ".service",
        serviceUnit("snapGlyph icons for " + description + " (relay)", conditionLines, exec, false)},
   };
+  if (options.refreshAfterSeconds > 0) {
+    std::string refresh = units.name + "-refresh";
+    units.files.push_back({refresh + ".timer", refreshTimerUnit(description, refresh)});
+    units.files.push_back(
+        {refresh + ".service",
+         refreshServiceUnit(description, conditionLines, exec, options.refreshAfterSeconds)});
+  }
   return units;
 }
 
@@ -242,6 +284,10 @@ std::string unitsStopCommandLine(const std::string& label) {
   std::string units;
   for (const char* unit : {".path", ".service", "-relay.path", "-relay.service"})
     units += " '" + name + unit + "'";
+  // The refresh's timer where the watch has one.
+  std::string timer = name + "-refresh.timer";
+  if (fileExistsAtPath(base::appendingPathComponent(systemdUserUnitFolder(), timer)))
+    units += " '" + timer + "'";
   return "On Linux, stop its watch first: systemctl --user disable --now" + units;
 }
 
@@ -302,7 +348,7 @@ std::string systemdUserUnitFolder() {
                                       "systemd/user");
 }
 
-int loadLaunchAgent(const std::string& agentFilePath) {
+int loadLaunchAgent(const std::string& agentFilePath, const WatchOptions& options) {
   auto agent = dictionaryWithContentsOfFile(agentFilePath);
   if (!agent) return LOAD_FAILED;
   auto label = agent->root().objectForKey("Label").stringValue();
@@ -315,7 +361,7 @@ int loadLaunchAgent(const std::string& agentFilePath) {
   if (stem.size() > 6 && stem.compare(stem.size() - 6, 6, ".plist") == 0)
     stem.resize(stem.size() - 6);
   std::string reason;
-  auto units = unitsForLaunchAgent(stem, *program, *watch, &reason);
+  auto units = unitsForLaunchAgent(stem, *program, *watch, &reason, options);
   if (!units) return LOAD_FAILED;
 
   std::string folder = systemdUserUnitFolder();
@@ -327,10 +373,11 @@ int loadLaunchAgent(const std::string& agentFilePath) {
 
   ProcessOptions quiet;
   quiet.discardOutput = true;
+  std::vector<std::string> enable = {
+      "systemctl", "--user", "enable", "--now", units->name + ".path", units->name + "-relay.path"};
+  if (options.refreshAfterSeconds > 0) enable.push_back(units->name + "-refresh.timer");
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"systemctl", "--user", "daemon-reload"},
-        std::vector<std::string>{"systemctl", "--user", "enable", "--now", units->name + ".path",
-                                 units->name + "-relay.path"},
+       {std::vector<std::string>{"systemctl", "--user", "daemon-reload"}, enable,
         // The first run, for the files already there; not waited for.
         std::vector<std::string>{"systemctl", "--user", "enable", "--now", "--no-block",
                                  units->name + ".service"}}) {

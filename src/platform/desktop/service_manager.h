@@ -6,6 +6,7 @@
 // `systemctl --user enable --now --no-block NAME.service` (the first run) are run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +27,9 @@ struct SystemdUnit {
 // could not see.
 struct SystemdUnits {
   std::string name;  // the common name of the watch's units, without ".path" / ".service"
-  std::vector<SystemdUnit> files;  // NAME.path, NAME.service, NAME-relay.path, NAME-relay.service
+  // NAME.path, NAME.service, NAME-relay.path, NAME-relay.service, and the
+  // refresh's NAME-refresh.timer and NAME-refresh.service when asked for.
+  std::vector<SystemdUnit> files;
 };
 
 // systemd's unit-name escaping of a text (as `systemd-escape` does): "/" becomes
@@ -37,6 +40,14 @@ std::string systemdEscape(const std::string& text);
 // characters escaped, "%" doubled for specifiers and "$" doubled for variables.
 std::string systemdQuoteArgument(const std::string& word);
 
+// What a watch is asked for beyond its runs on changes.
+struct WatchOptions {
+  // Above 0: a timer (NAME-refresh.timer, daily, caught up after the
+  // machine was off) runs the program on the folder with
+  // SNAPGLYPH_REFRESH_AFTER set to this many seconds (NAME-refresh.service).
+  uint64_t refreshAfterSeconds = 0;
+};
+
 // The units for an agent, named after label (the agent file's name without
 // ".plist"); absent (with the reason) when a value cannot be
 // written into a unit file safely (a path with a line break or another control
@@ -44,12 +55,13 @@ std::string systemdQuoteArgument(const std::string& word);
 std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
                                                 const std::vector<std::string>& programArguments,
                                                 const std::vector<std::string>& watchPaths,
-                                                std::string* reason);
+                                                std::string* reason,
+                                                const WatchOptions& options = {});
 
 // Loads the agent file; returns the loader's exit status: 0 when loaded, above
 // 0 when the file cannot be turned into units, systemctl is missing (127) or
 // it fails (its own status).
-int loadLaunchAgent(const std::string& agentFilePath);
+int loadLaunchAgent(const std::string& agentFilePath, const WatchOptions& options = {});
 
 // What a Linux user does instead of what the texts about launchctl say (a
 // line each, without its end): for an agent whose file exists already (how to stop its
