@@ -25,6 +25,7 @@
 #include "actions/run_tally.h"
 #include "actions/user_actions.h"
 #include "base/path.h"
+#include "iconify/link_health.h"
 #include "iconify/run_report.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/desktop/notifications.h"
@@ -71,7 +72,8 @@ Outcome runAll(const std::string& action, const std::vector<std::string>& paths,
     options.stdoutPath = log.outputFile();
     options.stderrPath = log.errorFile();
     options.extraEnvironment = {std::string(iconify::RUN_REPORT_SETTING) + "=" + log.reportFile()};
-    if (action == "check") options.extraEnvironment.push_back("SNAPGLYPH_MARK_DEAD_LINKS=1");
+    if (action == "check")
+      options.extraEnvironment.push_back(std::string(iconify::MARK_DEAD_LINKS_SETTING) + "=1");
     platform::ProcessResult result = platform::runProcess(argv, options);
     auto [out, err] = log.takeOutput(argv);
     std::string report = log.takeReport();

@@ -16,6 +16,10 @@
 
 namespace iconify {
 
+// The setting that marks dead links (a run's, and what "Check links" gives
+// the runs it starts).
+inline constexpr const char* MARK_DEAD_LINKS_SETTING = "SNAPGLYPH_MARK_DEAD_LINKS";
+
 struct DeadLink {
   std::string cause;  // the record's name for it: "no-such-host", "not-found", ...
   int code = 0;       // the HTTP status where one tells it, else 0

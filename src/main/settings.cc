@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/number_text.h"
 #include "base/printable_text.h"
+#include "iconify/link_health.h"
 #include "iconify/run_report.h"
 #include "platform/system/available_memory.h"
 #include "platform/system/background_work.h"
@@ -179,8 +180,8 @@ Settings readSettings(const std::function<const char*(const char*)>& variable,
   settings.watchedRun = watched && std::strcmp(watched, "1") == 0;
   if (const char* report = reader.value(iconify::RUN_REPORT_SETTING)) settings.runReport = report;
   settings.markDeadLinks = reader
-                               .word("SNAPGLYPH_MARK_DEAD_LINKS", {"1", "0"}, "is neither 1 nor 0",
-                                     "dead links are not marked")
+                               .word(iconify::MARK_DEAD_LINKS_SETTING, {"1", "0"},
+                                     "is neither 1 nor 0", "dead links are not marked")
                                .value_or("0") == "1";
   settings.refreshAfterSeconds = readRefreshAfter(reader);
   return settings;

@@ -38,6 +38,23 @@ std::string thumbnailerBesideUs() {
   return path.substr(0, path.rfind('/') + 1) + "snapglyph-thumbnailer";
 }
 
+// -u: the update check, with the update site's settings.
+int checkForUpdates() {
+  // A site setting that names no usable site ends the check like a failed one.
+  std::optional<std::string> problem;
+  update::UpdateSettings settings = updateSettingsOfThisRun(&problem);
+  if (problem) {
+    Printf("Checking for updates... ");
+    PrintfErr("...%@", *problem);
+    return 0;
+  }
+  update::DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
+  updater.setDelegate(std::make_shared<update::SnapGlyphAutoUpdaterDelegate>(settings.siteBaseURL));
+  updater.setSettings(settings);
+  updater.checkForUpdatesWithUI();
+  return 0;
+}
+
 }  // namespace
 
 int snapGlyphMain(int argc, char** argv) {
@@ -65,22 +82,7 @@ int snapGlyphMain(int argc, char** argv) {
   RunOptions options = scanArguments(arguments);
   if (options.verbose) arg_verbose = true;
 
-  if (options.firstArgumentIsUpdate) {
-    // A site setting that names no usable site ends the check like a failed one.
-    std::optional<std::string> problem;
-    update::UpdateSettings settings = updateSettingsOfThisRun(&problem);
-    if (problem) {
-      Printf("Checking for updates... ");
-      PrintfErr("...%@", *problem);
-      return 0;
-    }
-    update::DVCLIAutoUpdater updater("snapGlyph", versionNumberStr());
-    updater.setDelegate(
-        std::make_shared<update::SnapGlyphAutoUpdaterDelegate>(settings.siteBaseURL));
-    updater.setSettings(settings);
-    updater.checkForUpdatesWithUI();
-    return 0;
-  }
+  if (options.firstArgumentIsUpdate) return checkForUpdates();
   if (options.listAgents) {
     agents::printLaunchAgentWatchPaths();
     return 0;
