@@ -114,6 +114,9 @@ void WeblocIconifier::webViewDidReceiveAuthenticationChallenge(
     platform::WebView&, const std::string&, platform::AuthenticationChallenge& challenge) {
   challenge.sender().cancelAuthenticationChallenge(challenge);
   VerbosePrintf(" -> FAIL: Server requests authentication.\n");
+  // A login is no sign of a dead link: the record says the check could not tell.
+  if (context_.markDeadLinks && !doneIconizing_ && weblocFilePath_)
+    recordLinkCheck(pathFromSavedAlias().value_or(*weblocFilePath_), "unknown", "login", 401);
   failWith("Server requests authentication.");
   doneLoading();
   tellPageNeed();

@@ -74,6 +74,12 @@ class DeadLinks : public IconifyTest {
     answer("/removed", 410, solidPage("rgb(0,160,0)"));
     answer("/forbidden", 403, solidPage("rgb(0,160,0)"));
     answer("/busy", 429, solidPage("rgb(0,160,0)"));
+    server.routes().Get("/login", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"private\"");
+      res.set_content("login required", "text/plain");
+    });
+    serveHeldPage("/slow");
     server.routes().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
       res.status = downStatus;
       res.set_content(solidPage("rgb(0,160,0)"), "text/html");
@@ -180,6 +186,7 @@ TEST_F(DeadLinks, EachCauseIsMarkedAndTheLiveOnesAreNot) {
   std::string forbidden = link("forbidden", server.url("/forbidden"));
   std::string busy = link("busy", server.url("/busy"));
   std::string live = link("live", server.url("/live"));
+  std::string login = link("login", server.url("/login"));
 
   ProgramResult run = snapGlyph({dir.path()}, marking());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -205,6 +212,21 @@ TEST_F(DeadLinks, EachCauseIsMarkedAndTheLiveOnesAreNot) {
     expectPageIcon(alive);
     expectRecord(alive, "alive", "", alive == live ? 200 : alive == busy ? 429 : 403);
   }
+  // A login and a page that did not answer in time: no icon, no mark, and
+  // a record that says the check could not tell.
+  EXPECT_EQ(customIconUriByGio(login), "");
+  expectRecord(login, "unknown", "login", 401);
+  std::string slowFolder = dir.path() + "/slow";
+  ASSERT_EQ(::mkdir(slowFolder.c_str(), 0700), 0);
+  std::string slow = slowFolder + "/slow.webloc";
+  writeWebloc(slow, server.url("/slow"));
+  ProgramOptions impatient = marking();
+  impatient.env["SNAPGLYPH_PAGE_TIMEOUT"] = "2";
+  ProgramResult timedOut = snapGlyph({slowFolder}, impatient);
+  EXPECT_EQ(countOf(timedOut.err, "(timed out)"), 1) << timedOut.err;
+  EXPECT_EQ(countOf(timedOut.err, "dead link"), 0) << timedOut.err;
+  EXPECT_EQ(customIconUriByGio(slow), "");
+  expectRecord(slow, "unknown", "no-answer", 0);
 }
 
 // A site that recovers gets its page icon back from the next run without
