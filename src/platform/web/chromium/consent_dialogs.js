@@ -1,7 +1,3 @@
-#include "platform/web/chromium/consent_dialogs.h"
-
-namespace platform::chromium {
-
 // Run in the page just before its capture. Two layers:
 //  - the root elements of the widespread consent-management platforms, as
 //    they build their dialogs;
@@ -20,7 +16,7 @@ namespace platform::chromium {
 // the scroll lock such dialogs put on the page (overflow hidden on html or
 // body, a fixed body) is undone. Nothing is clicked: no consent is given.
 // Returns how many elements it hid.
-const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
+(() => {
   const PLATFORMS = [
     '#onetrust-consent-sdk', '#onetrust-banner-sdk', '.onetrust-pc-dark-filter',  // OneTrust
     '#didomi-host', '.didomi-popup-backdrop',                                        // Didomi
@@ -242,6 +238,4 @@ const char* const CONSENT_DIALOGS_SCRIPT = R"js((() => {
   };
   scan(document);
   return hidden;
-})())js";
-
-}  // namespace platform::chromium
+})()
