@@ -39,6 +39,7 @@ cat >"$WORK/expected" <<FILES
 /usr/share/doc/snapglyph/copyright
 /usr/share/doc/snapglyph/examples/install.command
 /usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
+/usr/share/file-manager/actions/snapglyph-check.desktop
 /usr/share/file-manager/actions/snapglyph-make.desktop
 /usr/share/file-manager/actions/snapglyph-refresh.desktop
 /usr/share/file-manager/actions/snapglyph-watch.desktop
@@ -50,6 +51,7 @@ cat >"$WORK/expected" <<FILES
 /usr/share/man/man1/snapglyph-thumbnailer.1.gz
 /usr/share/mime/packages/snapglyph.xml
 /usr/share/nautilus-python/extensions/snapglyph_actions.py
+/usr/share/nemo/actions/snapglyph-check.nemo_action
 /usr/share/nemo/actions/snapglyph-make.nemo_action
 /usr/share/nemo/actions/snapglyph-refresh.nemo_action
 /usr/share/nemo/actions/snapglyph-watch.nemo_action
