@@ -5,7 +5,7 @@
 // and the line ends. The value the key had before is kept on the line
 // after it, as X-snapGlyph-Previous-Icon=, so the icon can be taken off
 // again: delete the Icon= line that names the page icon, and rename the
-// kept key back to Icon= (README, "Link files").
+// kept key back to Icon= (doc/reference.md, "Link files").
 #pragma once
 
 #include <string>

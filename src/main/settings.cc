@@ -160,7 +160,7 @@ const std::vector<SettingInfo>& iconifyingSettings() {
       {"SSL_CERT_FILE", "further trusted certificates for browsers elsewhere"},
       {"SNAPGLYPH_REFRESH_AFTER",
        "a duration such as `30d`: page icons set longer ago are made again"},
-      {"SNAPGLYPH_MARK_DEAD_LINKS", "`1`: dead links get an icon that says so (see Dead links)"},
+      {"SNAPGLYPH_MARK_DEAD_LINKS", "`1`: dead links get an icon that says so"},
   };
   return settings;
 }

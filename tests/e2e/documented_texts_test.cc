@@ -1,4 +1,4 @@
-// What the README and the manual pages quote of the programs' output is what
+// What the README, the reference and the manual pages quote of the programs' output is what
 // the programs print: each quoted text, found in its document, is produced
 // by a real run. Numbers stand for any number ("60 files: 55 icons set" is
 // the form of "1 file: 1 icon set"), and "..." for the rest of the line.
@@ -50,21 +50,22 @@ TEST_F(DocumentedTexts, EveryQuotedTextIsOneARunPrints) {
   };
   auto both = [](const ProgramResult& r) { return r.out + r.err; };
   const std::vector<Case> cases = {
-      {"README.md", "fails at once with \"unsupported URL\"",
+      {"doc/reference.md", "fails at once with \"unsupported URL\"",
        [&] { return both(snapGlyph({dir / "script.webloc"})); }},
-      {"README.md", "\" -> cannot get URL for: ...\"",
+      {"doc/reference.md", "\" -> cannot get URL for: ...\"",
        [&] { return both(snapGlyph({dir / "broken.webloc"})); }},
-      {"README.md", "\" -> FAIL: Cannot set icon: Cannot write Icon= into the desktop entry: ...\"",
+      {"doc/reference.md",
+       "\" -> FAIL: Cannot set icon: Cannot write Icon= into the desktop entry: ...\"",
        [&] { return both(snapGlyph({dir / "readonly.desktop"})); }},
-      {"README.md", "\" -> FAIL: Cannot set icon: no desktop session bus\"",
+      {"doc/reference.md", "\" -> FAIL: Cannot set icon: no desktop session bus\"",
        [&] {
          return both(snapGlyph({"-f", dir / "page.webloc"}, noBus));
        }},
-      {"README.md", "(\"Cannot make path absolute: Links\")",
+      {"doc/reference.md", "(\"Cannot make path absolute: Links\")",
        [&] {
          return both(snapGlyph({"-a", "Links"}, ownHome));
        }},
-      {"README.md", "(\"File already exists\")",
+      {"doc/reference.md", "(\"File already exists\")",
        [&] {
          snapGlyph({"-a", "/srv/links"}, ownHome);
          return both(snapGlyph({"-a", "/srv/links"}, ownHome));
@@ -83,7 +84,7 @@ TEST_F(DocumentedTexts, EveryQuotedTextIsOneARunPrints) {
          terminal.wait(120);
          return terminal.transcript();
        }},
-      {"README.md", "\"12 page icons set, 1 failed\"",
+      {"doc/reference.md", "\"12 page icons set, 1 failed\"",
        [&] {
          return both(runProgram(
              {action, "refresh", dir / "page.webloc", dir / "also.webloc", dir / "nobody.webloc"},

@@ -37,8 +37,10 @@ cat >"$WORK/expected" <<FILES
 /usr/share/doc/snapglyph/README.md
 /usr/share/doc/snapglyph/changelog.gz
 /usr/share/doc/snapglyph/copyright
+/usr/share/doc/snapglyph/development.md
 /usr/share/doc/snapglyph/examples/install.command
 /usr/share/doc/snapglyph/examples/snapglyph-update-site.conf
+/usr/share/doc/snapglyph/reference.md
 /usr/share/file-manager/actions/snapglyph-check.desktop
 /usr/share/file-manager/actions/snapglyph-make.desktop
 /usr/share/file-manager/actions/snapglyph-refresh.desktop
