@@ -34,12 +34,6 @@ constexpr size_t PAGES_PER_BROWSER = 4;
 // another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
-// Browsers that may quit in one run, before the engine gives up. A browser
-// elsewhere that quits after loading pages does not count: a browser
-// service ends its sessions after a set time as a matter of course
-// (browserless: TIMEOUT, 30 s by default), and a long run goes through many.
-constexpr int MAX_RESTARTS = 16;
-
 // Sessions a run opens at one browser service when it may open as many as
 // the service takes.
 constexpr size_t MOST_SESSIONS_PER_ADDRESS = 16;
@@ -216,13 +210,6 @@ void BrowserPool::pump() {
   }
 }
 
-bool BrowserPool::othersRunElsewhere(const std::string& address) const {
-  for (auto& other : slots_)
-    if (other->remoteAddress != address && other->state != State::Stopped && !other->gaveUp)
-      return true;
-  return false;
-}
-
 void BrowserPool::openFurtherSessions() {
   // At a browser service every session is a browser of its own: while pages
   // wait that the sessions there have no room for, one more is opened (one
@@ -301,46 +288,16 @@ void BrowserPool::onBrowserReady(Slot& slot) {
 }
 
 void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool atStart) {
-  bool othersRun = false;
+  LostBrowser lostBrowser{slot.remoteAddress, atStart,      slot.loadedPages,
+                          slot.gaveUp,        slot.further, slot.everReady};
+  std::vector<OtherBrowser> others;
   for (auto& other : slots_)
-    if (other.get() != &slot && other->state != State::Stopped) othersRun = true;
-  bool noneStarts = atStart && !everReady_ && !othersRun;
-  // A browser elsewhere that ends after it has loaded pages is routine (a
-  // service's session that ran its time); one of the run's own does not end
-  // on its own, and its loss always counts.
-  bool routine = !atStart && slot.loadedPages && !slot.remoteAddress.empty();
-  // A browser elsewhere that went before it had loaded anything (a service
-  // shutting down) is not asked again while other addresses serve, and
-  // neither are the other sessions there: its pages try again elsewhere, not
-  // in a session of a service that may still take pages while it closes.
-  bool addressGoes =
-      !atStart && !routine && !slot.remoteAddress.empty() && othersRunElsewhere(slot.remoteAddress);
-  if (addressGoes)
-    for (auto& other : slots_)
-      if (other->remoteAddress == slot.remoteAddress) {
-        other->gaveUp = true;
-        other->whyNot = reason;
-      }
-  // One that cannot start again while no other may still take pages leaves
-  // nothing to load the pages left: they fail, rather than wait for a
-  // browser that never comes. A browser that gave up may still finish the
-  // pages it has, but takes no more.
-  bool noneLeft = atStart || slot.gaveUp;
-  for (auto& other : slots_)
-    if (other.get() != &slot && !other->gaveUp) noneLeft = false;
-  // When none starts, every address that was tried is named, the one that
-  // failed last first.
-  bool overBudget = !routine && restarts_ >= MAX_RESTARTS;
-  std::string reasons = reason;
-  if (overBudget)
-    reasons = std::to_string(MAX_RESTARTS) +
-              " browsers quit before they had loaded a page; the last: " + reason;
-  else if (noneStarts || noneLeft)
-    for (auto& other : slots_)
-      if (other.get() != &slot && !other->whyNot.empty() &&
-          reasons.find(other->whyNot) == std::string::npos)
-        reasons += "; " + other->whyNot;  // sessions of one address say it once
-  if (failureReporter_) failureReporter_(noneStarts, reasons, slot.browser->logTail());
+    if (other.get() != &slot)
+      others.push_back(
+          {other->remoteAddress, other->state != State::Stopped, other->gaveUp, other->whyNot});
+  LossVerdict verdict = supervisor_.judge(lostBrowser, reason, others, everReady_);
+  if (failureReporter_)
+    failureReporter_(verdict.noneStarts, verdict.reasons, slot.browser->logTail());
   // Nothing may use the old browser any more: its pages, its icon fetches.
   std::vector<EnginePage*> lost = slot.open;
   slot.open.clear();
@@ -349,27 +306,28 @@ void BrowserPool::onBrowserFailed(Slot& slot, const std::string& reason, bool at
   faviconCache_.abandonFetchesOf(slot.browser.get());
   slot.browser.reset();
   slot.state = State::Stopped;
-  if (noneStarts || noneLeft || overBudget) {
-    failed_ = true;
-    failure_ = loadError(
-        WEB_ERROR_BROWSER_UNAVAILABLE,
-        everReady_ ? "The web browser quit and could not be started again (" + reasons + ")"
-                   : "Cannot start the web browser (" + reasons + ")",
-        "");
-  } else if (!atStart && slot.gaveUp) {
-    note("the web browser quit (" + reason + "); its pages go to the others");
-    if (!routine) ++restarts_;
-  } else if (!atStart) {
-    note("the web browser quit (" + reason + "); starting a new one");
-    if (!routine) ++restarts_;
-  } else {
-    slot.gaveUp = true;  // one that cannot start while others run is not tried again
-    slot.whyNot = reason;
-    if (slot.further && !slot.everReady)
-      note("the browser service takes no further session (" + reason + ")");
-    else
-      note("a further web browser cannot start (" + reason + ")");
+  switch (verdict.then) {
+    case LossVerdict::Then::FailRun:
+      failed_ = true;
+      failure_ = loadError(WEB_ERROR_BROWSER_UNAVAILABLE, verdict.failure, "");
+      break;
+    case LossVerdict::Then::GiveUpAddress:
+      for (auto& other : slots_)
+        if (other->remoteAddress == slot.remoteAddress) {
+          other->gaveUp = true;
+          other->whyNot = reason;
+        }
+      break;
+    case LossVerdict::Then::GiveUp:
+      slot.gaveUp = true;  // not tried again
+      slot.whyNot = reason;
+      break;
+    case LossVerdict::Then::Retire:
+    case LossVerdict::Then::Restart:
+      break;
   }
+  if (!verdict.note.empty()) note(verdict.note);
+  bool routine = verdict.routine;
   for (EnginePage* page : lost) page->browserLost(routine, reason);
   if (failed_) {
     failQueuedPages();

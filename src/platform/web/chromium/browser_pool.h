@@ -21,6 +21,7 @@
 
 #include "base/error_value.h"
 #include "platform/web/chromium/browser.h"
+#include "platform/web/chromium/browser_supervisor.h"
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/favicon_cache.h"
 #include "platform/web/web_engine.h"
@@ -95,7 +96,6 @@ class BrowserPool : public PageScheduler {
   void failQueuedPages();
   void pump();
   void openFurtherSessions();
-  bool othersRunElsewhere(const std::string& address) const;
   Slot* slotOf(EnginePage* page);
   size_t countedOpen(const Slot& slot) const;
   void installSignalHandlers();
@@ -111,7 +111,7 @@ class BrowserPool : public PageScheduler {
   PagePolicy policy_;
   std::vector<std::unique_ptr<Slot>> slots_;
   bool growSessions_ = false;  // sessions at a browser service are opened as pages wait
-  int restarts_ = 0;
+  BrowserSupervisor supervisor_;
   bool everReady_ = false;
   bool failed_ = false;  // no browser can be had any more
   std::array<SignalTarget, 3> signalTargets_{};
