@@ -91,11 +91,13 @@ std::string pathUnit(const std::string& description, const std::string& pathLine
          "WantedBy=default.target\n";
 }
 
-// The oneshot service of a watch: a run of the program that also takes what
-// arrives while it works (SNAPGLYPH_WATCHED_RUN). SIGTERM's status (a watch
-// removed during a run) is a clean end.
+// The oneshot service of a watch: a run of the program with the setting
+// that says what kind of run it is (SNAPGLYPH_WATCHED_RUN=1: it also takes
+// what arrives while it works; the refresh's SNAPGLYPH_REFRESH_AFTER).
+// SIGTERM's status (a watch removed during a run) is a clean end.
 std::string serviceUnit(const std::string& description, const std::string& conditionLines,
-                        const std::string& exec, bool atLogin) {
+                        const std::string& exec, bool atLogin,
+                        const std::string& runSetting = "SNAPGLYPH_WATCHED_RUN=1") {
   return "[Unit]\nDescription=" + description +
          "\n"
          "StartLimitIntervalSec=0\n" +
@@ -104,7 +106,9 @@ std::string serviceUnit(const std::string& description, const std::string& condi
          "[Service]\n"
          "Type=oneshot\n"
          "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
-         "Environment=SNAPGLYPH_WATCHED_RUN=1\n"
+         "Environment=" +
+         runSetting +
+         "\n"
          "ExecStart=" +
          exec +
          "\n"
@@ -129,22 +133,6 @@ std::string refreshTimerUnit(const std::string& description, const std::string& 
          "\n"
          "[Install]\n"
          "WantedBy=timers.target\n";
-}
-
-std::string refreshServiceUnit(const std::string& description, const std::string& conditionLines,
-                               const std::string& exec, uint64_t seconds) {
-  return "[Unit]\nDescription=snapGlyph stale icons of " + description + "\n" + conditionLines +
-         "\n"
-         "[Service]\n"
-         "Type=oneshot\n"
-         "Environment=DBUS_SESSION_BUS_ADDRESS=unix:path=%t/bus\n"
-         "Environment=SNAPGLYPH_REFRESH_AFTER=" +
-         std::to_string(seconds) +
-         "s\n"
-         "ExecStart=" +
-         exec +
-         "\n"
-         "SuccessExitStatus=143\n";
 }
 
 }  // namespace
@@ -262,7 +250,9 @@ std::optional<SystemdUnits> unitsForLaunchAgent(const std::string& label,
     units.files.push_back({refresh + ".timer", refreshTimerUnit(description, refresh)});
     units.files.push_back(
         {refresh + ".service",
-         refreshServiceUnit(description, conditionLines, exec, options.refreshAfterSeconds)});
+         serviceUnit(
+             "snapGlyph stale icons of " + description, conditionLines, exec, false,
+             "SNAPGLYPH_REFRESH_AFTER=" + std::to_string(options.refreshAfterSeconds) + "s")});
   }
   return units;
 }
