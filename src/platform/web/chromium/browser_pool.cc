@@ -17,21 +17,18 @@ namespace platform::chromium {
 namespace {
 
 // Pages loading at once, over all browsers of the run's own pool: eight, or
-// four a browser where there are more than two (three browsers: 1000 pages
-// of distinct hosts 16.3 s with 12 against 18.0 s with 8, at 130 MB more;
-// real pages alike; bench/README.md). The run's settings may name another.
+// four a browser where there are more than two (bench/README.md, "1000
+// distinct hosts with three browsers"). The run's settings may name another.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 constexpr size_t PAGES_PER_BROWSER = 4;
 // Pages open at once (loading, or loaded and waiting for a delay or a
 // capture): eight per page allowed to load, at most MAX_DEFAULT_OPEN_PAGES;
 // as many again may stay open only for a site icon on its way (in their
-// grace before the capture, or after it; 40 pages whose icons answer after
-// 3 s: 3.8 s, against 6.7 s when they counted with the others). Pages that
-// wait for a -d delay stay open that long; a low bound serialises such runs
-// by batches, a high one costs about 25 MB per open page: 100 real pages
-// with -d 3 took 6.7 s at 2.0 GB with 96 open, 10.5 s at 1.0 GB with 36,
-// 13.3 s at 0.9 GB with 32 (bench/README.md). The run's settings may name
-// another.
+// grace before the capture, or after it: bench/README.md, "Slow site
+// icons"). Pages that wait for a -d delay stay open that long; a low bound
+// serialises such runs by batches, a high one costs about 25 MB per open
+// page (bench/README.md, "`-d 3` within a gigabyte"). The run's settings
+// may name another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
 // Sessions a run opens at one browser service when it may open as many as

@@ -112,8 +112,8 @@ std::vector<std::string> browserCommandLine(const std::string& binary,
                                    "--disable-back-forward-cache",
                                    // Every page opens in a context of its own, and a spare
                                    // renderer kept ready for a context is never used by
-                                   // the next one (272 renderers for 100 pages with it,
-                                   // 104 without; bench/README.md).
+                                   // the next one (bench/README.md, "Every link in a
+                                   // browser context of its own").
                                    "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
                                    "SpareRendererForSitePerProcess",
                                    // Pages see no browser driven by a program
@@ -139,7 +139,8 @@ std::optional<std::string> findBrowserBinary(const std::string& configured) {
   }
   // The headless shell first: the same engine without the parts of a
   // browser with windows, whose private contexts, one a page, cost its main
-  // thread a fraction (100 real pages: 3.2 s against 11.2 s; bench/README.md).
+  // thread a fraction (bench/README.md, "The headless shell; pages as people
+  // see them").
   for (const char* name : {"chromium-headless-shell", "chrome-headless-shell", "chromium",
                            "chromium-browser", "google-chrome"}) {
     if (std::string path = takeGString(g_find_program_in_path(name)); !path.empty()) return path;
