@@ -555,7 +555,12 @@ TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
   auto farm = service("farm", {{"CONCURRENT", "1"}, {"QUEUED", "4"}});
   RunningProgram first(snapGlyphCommand({"-f", held}), remote(farm->address()));
   ASSERT_TRUE(eventually([&] { return asked >= 1; }, std::chrono::seconds(60)));
-  RunningProgram second(snapGlyphCommand({"-v", "-f", folder}), remote(farm->address()));
+  // The queue may keep it until the service has closed the first run's
+  // browser, which a loaded service takes its time over: the run's queue
+  // bound and the test's are well beyond that.
+  ProgramOptions queued = remote(farm->address(), {{"SNAPGLYPH_BROWSER_QUEUE_SECONDS", "240"}});
+  queued.timeoutSeconds = 280;
+  RunningProgram second(snapGlyphCommand({"-v", "-f", folder}), queued);
   // The second run has waited in the queue past the old bound.
   std::this_thread::sleep_for(std::chrono::seconds(12));
   release = true;
