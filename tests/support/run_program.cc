@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +17,22 @@
 extern char** environ;
 
 namespace {
+
+// The threads' stacks of a running process, by gdb (when installed), within
+// a bound of its own; "" without gdb.
+std::string stacksOf(pid_t pid) {
+  if (::access("/usr/bin/gdb", X_OK) != 0) return {};
+  std::string command = "timeout 60 /usr/bin/gdb -p " + std::to_string(pid) +
+                        " -batch -ex 'thread apply all bt 30' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -105,6 +122,9 @@ ProgramResult RunningProgram::wait() {
     double left = started_ + timeout_ - now();
     if (left <= 0) {
       result.timedOut = true;
+      // Where it was, for the test's output: a program that runs out of
+      // time has most often stopped somewhere.
+      result.stacks = stacksOf(pid_);
       ::kill(-pid_, SIGKILL);
       break;
     }
@@ -143,6 +163,9 @@ ProgramResult RunningProgram::wait() {
   pid_ = -1;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.seconds = now() - started_;
+  // Shown wherever the test shows what the program printed.
+  if (!result.stacks.empty())
+    result.err += "\n--- its threads when its time ran out ---\n" + result.stacks;
   return result;
 }
 

@@ -12,6 +12,8 @@
 struct ProgramResult {
   int exitStatus = -1;  // -1 when killed by a signal or the time limit
   bool timedOut = false;
+  // With timedOut: the program's threads' stacks when its time ran out.
+  std::string stacks;
   std::string out, err;
   double seconds = 0;
 };
