@@ -1,7 +1,5 @@
 #include "actions/link_check.h"
 
-#include <ctime>
-
 #include "base/path.h"
 #include "iconify/link_file.h"
 #include "iconify/link_health.h"
@@ -10,17 +8,6 @@
 #include "platform/system/file_system.h"
 
 namespace actions {
-
-namespace {
-
-void record(const std::string& path, const std::string& state, const std::string& cause,
-            long code) {
-  iconify::LinkCheck check{state, cause, static_cast<int>(code),
-                           static_cast<long long>(std::time(nullptr))};
-  platform::setFileMetadataText(path, iconify::LINK_CHECK_RECORD, iconify::linkCheckRecord(check));
-}
-
-}  // namespace
 
 LinkCheckPlan planLinkCheck(const std::string& folder) {
   LinkCheckPlan plan;
@@ -42,16 +29,18 @@ LinkCheckPlan planLinkCheck(const std::string& folder) {
                     ? iconify::deadLinkOfAnswer(static_cast<int>(answer.status), *url, answer.url)
                     : iconify::deadLinkOfFailure(answer.errorName);
     if (!dead && answer.errorName.empty()) {
-      record(path, "alive", "", answer.status);
+      iconify::recordLinkCheck(path, "alive", "", static_cast<int>(answer.status));
       plan.aliveByRequest.push_back(path);
     } else if (pageIcon) {
       // Its page decides (and a server error is confirmed only there).
       plan.pagesToLoad.push_back(path);
     } else if (dead && !dead->needsSecondCheck) {
-      record(path, "dead", dead->cause, dead->code ? dead->code : answer.status);
+      iconify::recordLinkCheck(path, "dead", dead->cause,
+                               dead->code ? dead->code : static_cast<int>(answer.status));
       plan.deadNotMarked[path] = dead->words;
     } else {
-      record(path, "unknown", dead ? dead->cause : "", answer.status);
+      iconify::recordLinkCheck(path, "unknown", dead ? dead->cause : "",
+                               static_cast<int>(answer.status));
     }
   }
   return plan;
@@ -61,8 +50,7 @@ std::map<std::string, std::vector<std::string>> deadLinksByCause(
     const std::vector<std::string>& paths) {
   std::map<std::string, std::vector<std::string>> groups;
   for (const std::string& path : paths) {
-    auto text = platform::fileMetadataText(path, iconify::LINK_CHECK_RECORD);
-    auto check = text ? iconify::parseLinkCheckRecord(*text) : std::nullopt;
+    auto check = iconify::lastLinkCheck(path);
     if (check && check->state == "dead")
       groups[iconify::causeWords(check->cause, check->code)].push_back(
           base::lastPathComponent(path));

@@ -1,8 +1,10 @@
 #include "iconify/link_health.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "platform/desktop/custom_icon_store.h"
 #include "platform/net/site.h"
 
 namespace iconify {
@@ -75,6 +77,17 @@ std::optional<LinkCheck> parseLinkCheckRecord(const std::string& record) {
   if (!number(code, status) || !number(when, check.checkedAt)) return std::nullopt;
   check.code = static_cast<int>(status);
   return check;
+}
+
+bool recordLinkCheck(const std::string& path, const std::string& state, const std::string& cause,
+                     int code) {
+  LinkCheck check{state, cause, code, static_cast<long long>(std::time(nullptr))};
+  return platform::setFileMetadataText(path, LINK_CHECK_RECORD, linkCheckRecord(check));
+}
+
+std::optional<LinkCheck> lastLinkCheck(const std::string& path) {
+  auto record = platform::fileMetadataText(path, LINK_CHECK_RECORD);
+  return record ? parseLinkCheckRecord(*record) : std::nullopt;
 }
 
 }  // namespace iconify

@@ -54,4 +54,12 @@ struct LinkCheck {
 std::string linkCheckRecord(const LinkCheck& check);
 std::optional<LinkCheck> parseLinkCheckRecord(const std::string& record);
 
+// Writes the file's record of a check made now; false when its metadata
+// cannot be written.
+bool recordLinkCheck(const std::string& path, const std::string& state, const std::string& cause,
+                     int code);
+// The file's record of its last check; absent when it has none (or one
+// that does not read).
+std::optional<LinkCheck> lastLinkCheck(const std::string& path);
+
 }  // namespace iconify

@@ -134,8 +134,7 @@ std::optional<DeadLink> WeblocIconifier::deadLinkOfPage() const {
 }
 
 bool WeblocIconifier::seenInTheCheckBefore(const DeadLink& dead) const {
-  auto record = platform::fileMetadataText(weblocFilePath_.value_or(""), LINK_CHECK_RECORD);
-  auto before = record ? parseLinkCheckRecord(*record) : std::nullopt;
+  auto before = lastLinkCheck(weblocFilePath_.value_or(""));
   return before && before->cause == dead.cause;
 }
 
@@ -159,8 +158,7 @@ void WeblocIconifier::markFailedLoadIfDead(const base::ErrorValue& error) {
 
 void WeblocIconifier::recordLinkCheck(const std::string& target, const std::string& state,
                                       const std::string& cause, int code) {
-  LinkCheck check{state, cause, code, static_cast<long long>(std::time(nullptr))};
-  if (!platform::setFileMetadataText(target, LINK_CHECK_RECORD, linkCheckRecord(check)))
+  if (!iconify::recordLinkCheck(target, state, cause, code))
     VerbosePrintf(" -> the link's check cannot be recorded in the file's metadata.\n");
 }
 
