@@ -1,8 +1,6 @@
 // The composition: the captured page and the favicon drawn onto a copy of the
 // base icon, set as the custom icon of the file (followed if it moved, or
 // found again by its URL in its folder).
-#include <ctime>
-
 #include "base/console.h"
 #include "base/path.h"
 #include "iconify/link_file.h"
