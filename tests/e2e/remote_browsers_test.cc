@@ -123,7 +123,7 @@ TEST_F(RemoteBrowsers, EveryPageGetsItsIconWhenOneOfTwoBrowsersIsLost) {
   RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
                      remote(first->httpAddress() + "," + second->webSocketAddress(),
                             {{"SNAPGLYPH_MAX_PAGES", "2"}}));
-  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60))) << run.cutShort();
   second->kill();
   release = true;
   ProgramResult r = run.wait();
@@ -160,7 +160,7 @@ TEST_F(RemoteBrowsers, LosingTheOnlyBrowserFailsEveryPageLeftNamingIt) {
   auto only = remoteBrowser("only");
   RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
                      remote(only->httpAddress(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
-  ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60))) << run.cutShort();
   only->kill();
   release = true;
   ProgramResult r = run.wait();
@@ -455,6 +455,10 @@ const std::pair<const std::string, std::optional<std::string>> LONG_PAGE_TIME{
 // installed.
 class BrowserService : public RemoteBrowsers {
  protected:
+  // A service starts a whole browser for each session, in node: on a machine
+  // busy with the rest of the suite the first pages can take long to be
+  // asked for. The runs waited for have time beyond this.
+  static constexpr std::chrono::seconds SESSIONS_START{150};
   void SetUp() override {
     if (std::string why = Browserless::whyNotAvailable(); !why.empty()) GTEST_SKIP() << why;
     RemoteBrowsers::SetUp();
@@ -506,7 +510,7 @@ TEST_F(BrowserService, StoppingTheOnlyServiceFailsEveryPageLeftNamingIt) {
   ProgramOptions o = remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME});
   o.timeoutSeconds = 280;  // beyond the service's shutdown and the pages' time
   RunningProgram run(snapGlyphCommand({"-f", folder}), o);
-  ASSERT_TRUE(eventually([&] { return asked >= 2; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return asked >= 2; }, SESSIONS_START)) << run.cutShort();
   farm->stop();
   release = true;
   ProgramResult r = run.wait();
@@ -531,7 +535,7 @@ TEST_F(BrowserService, PagesOfAServiceThatStopsAreLoadedInTheOther) {
                             {{"SNAPGLYPH_MAX_PAGES", "2"}, LONG_PAGE_TIME});
   o.timeoutSeconds = 280;  // beyond the service's shutdown and the pages' time
   RunningProgram run(snapGlyphCommand({"-v", "-f", folder}), o);
-  ASSERT_TRUE(eventually([&] { return asked >= 4; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(eventually([&] { return asked >= 4; }, SESSIONS_START)) << run.cutShort();
   second->stop();
   release = true;
   ProgramResult r = run.wait();
@@ -553,8 +557,10 @@ TEST_F(BrowserService, AConnectionWaitsInTheServicesQueue) {
   writeWebloc(held + "/0.webloc", server.url("/held"));
   std::string folder = links(2, "/green");
   auto farm = service("farm", {{"CONCURRENT", "1"}, {"QUEUED", "4"}});
-  RunningProgram first(snapGlyphCommand({"-f", held}), remote(farm->address()));
-  ASSERT_TRUE(eventually([&] { return asked >= 1; }, std::chrono::seconds(60)));
+  ProgramOptions holding = remote(farm->address());
+  holding.timeoutSeconds = 280;
+  RunningProgram first(snapGlyphCommand({"-f", held}), holding);
+  ASSERT_TRUE(eventually([&] { return asked >= 1; }, SESSIONS_START)) << first.cutShort();
   // The queue may keep it until the service has closed the first run's
   // browser, which a loaded service takes its time over: the run's queue
   // bound and the test's are well beyond that.
@@ -580,9 +586,10 @@ TEST_F(BrowserService, ARunOpensAsManySessionsAsTheServiceTakes) {
   server.start();
   std::string folder = links(12, "/held");
   auto farm = service("farm", {{"CONCURRENT", "3"}, {"QUEUED", "0"}});
-  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}),
-                     remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}}));
-  EXPECT_TRUE(eventually([&] { return asked >= 6; }, std::chrono::seconds(60))) << asked;
+  ProgramOptions o = remote(farm->address(), {{"SNAPGLYPH_MAX_PAGES", "2"}});
+  o.timeoutSeconds = 280;
+  RunningProgram run(snapGlyphCommand({"-v", "-f", folder}), o);
+  EXPECT_TRUE(eventually([&] { return asked >= 6; }, SESSIONS_START)) << asked;
   release = true;
   ProgramResult r = run.wait();
   EXPECT_EQ(countOf(r.err, " -> FAIL: "), 0) << r.err;

@@ -120,14 +120,18 @@ ProgramResult RunningProgram::wait() {
   }
   while (outFd_ >= 0 || errFd_ >= 0) {
     double left = started_ + timeout_ - now();
-    if (left <= 0) {
+    if (left <= 0 && !result.timedOut) {
       result.timedOut = true;
       // Where it was, for the test's output: a program that runs out of
       // time has most often stopped somewhere.
       result.stacks = stacksOf(pid_);
       ::kill(-pid_, SIGKILL);
-      break;
+      // What it printed and no one read yet, bounded: a process outside
+      // the group may hold the pipes open.
+      timeout_ = now() - started_ + 5;
+      continue;
     }
+    if (left <= 0) break;
     pollfd fds[3];
     int n = 0;
     if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
@@ -167,6 +171,12 @@ ProgramResult RunningProgram::wait() {
   if (!result.stacks.empty())
     result.err += "\n--- its threads when its time ran out ---\n" + result.stacks;
   return result;
+}
+
+std::string RunningProgram::cutShort() {
+  timeout_ = now() - started_;
+  ProgramResult r = wait();
+  return "--- the program, cut short: its output ---\n" + r.out + "\n--- its errors ---\n" + r.err;
 }
 
 ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {

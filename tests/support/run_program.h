@@ -37,6 +37,10 @@ class RunningProgram {
   // Asks the program's process group to end (SIGTERM, so that a server
   // removes its lock files) and waits until the program has.
   void terminate();
+  // Ends a program a test no longer waits for and tells where it was: its
+  // threads' stacks and all it printed, for the failure's message
+  // (ASSERT_TRUE(...) << run.cutShort()).
+  std::string cutShort();
   pid_t pid() const { return pid_; }
 
  private:
