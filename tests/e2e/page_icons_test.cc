@@ -3,7 +3,9 @@
 // their own directory; the capture showing what the view shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "base/base64.h"
 #include "support/iconify_fixture.h"
@@ -187,53 +189,79 @@ TEST_F(PageIcons, TheSmallCaptureLooksLikeTheFullScreenshotScaledDown) {
   EXPECT_LT(difference, 6.0) << difference;  // mean difference per channel, of 255 (1.6 seen)
 }
 
-// Pages of one site, one at a time in one browser: each page marks local
-// and session storage, a cookie and window.name, and one of them is asked to
-// scroll down to its blue half; a page that finds a mark of an earlier one
-// turns red, and so does a page asked to scroll after it has loaded. None may: every page starts as
-// if in a new private window. The addresses differ only in their fragment, so that in a tab still
-// showing the last page the next one would only scroll it (whatever the order the folder lists them
-// in).
-TEST_F(PageIcons, EveryPageStartsAsInANewPrivateWindow) {
+// Pages of one site, one at a time in one browser, as they share a window of
+// the site: each page marks local and session storage, a cookie and
+// window.name, and one of them is asked to scroll down to its blue half; a
+// page that finds the session storage or the name of an earlier one turns
+// red, and so does a page asked to scroll after it has loaded. None may:
+// every page starts as a new window of its site would. What the site keeps
+// across its windows (cookies, local storage) the later pages do see, as in
+// a person's browser; a page of another site sees none of it. The addresses
+// differ only in their fragment, so that in a tab still showing the last
+// page the next one would only scroll it (whatever the order the folder
+// lists them in).
+TEST_F(PageIcons, EveryPageStartsAsANewWindowOfItsSite) {
+  std::mutex mutex;
+  std::vector<std::string> seen;  // what each page found of its site, as it told
   serve("/p", page("<div id=\"top\" style=\"height:3000px;background:rgb(0,160,0)\"></div>"
                    "<div id=\"down\" style=\"height:3000px;background:rgb(0,0,255)\"></div>"
                    "<script>"
                    "function red() { document.body.innerHTML ="
                    "    '<div style=\"height:9000px;background:rgb(255,0,0)\"></div>'; }"
-                   "if (localStorage.length || sessionStorage.length || document.cookie ||"
-                   "    window.name) red();"
+                   "if (sessionStorage.length || window.name || history.length > 2) red();"
                    "onhashchange = red;"
+                   "new Image().src = '/seen?' + location.host + ':' +"
+                   "    (localStorage.length && document.cookie ? 'kept' : 'new');"
                    "localStorage.seen = sessionStorage.seen = window.name = '1';"
                    "document.cookie = 'seen=1; max-age=600';"
                    "</script>"));
+  server.routes().Get("/seen", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(req.target.substr(req.target.find('?') + 1));
+    res.set_content(solidPng(1, 1, 0, 160, 0), "image/png");
+  });
   server.start();
+  std::string port = std::to_string(server.port());
   const std::pair<const char*, std::string> files[] = {
-      {"down", "/p#down"}, {"top", "/p#top"}, {"nowhere", "/p#nowhere"}};
-  for (const auto& [name, path] : files)
-    writeWebloc(dir / (std::string(name) + ".webloc"), server.url(path));
+      {"down", server.url("/p#down")},
+      {"top", server.url("/p#top")},
+      {"nowhere", server.url("/p#nowhere")},
+      {"other", "http://other.test:" + port + "/p#top"}};
+  for (const auto& [name, url] : files) writeWebloc(dir / (std::string(name) + ".webloc"), url);
 
   // One browser, one page at a time.
-  ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"},
-                                                            {"SNAPGLYPH_MAX_PAGES", "1"},
-                                                            {"SNAPGLYPH_MAX_OPEN_PAGES", "1"}}));
+  ProgramResult r = snapGlyph(
+      {"-ni", dir.path()},
+      options({{"SNAPGLYPH_BROWSERS", "1"},
+               {"SNAPGLYPH_MAX_PAGES", "1"},
+               {"SNAPGLYPH_MAX_OPEN_PAGES", "1"},
+               {"SNAPGLYPH_BROWSER_FLAGS", "'--host-resolver-rules=MAP other.test 127.0.0.1'"}}));
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
-  for (const auto& [name, path] : files) {
+  for (const auto& [name, url] : files) {
     SCOPED_TRACE(name);
     auto icon = customIconByGio(dir / (std::string(name) + ".webloc"));
     ASSERT_TRUE(icon);
-    platform::Rgba expected = path.find("#down") != std::string::npos ? ICON_BLUE : PAGE_GREEN;
+    platform::Rgba expected = url.find("#down") != std::string::npos ? ICON_BLUE : PAGE_GREEN;
     for (int y : {100, 350}) EXPECT_TRUE(colourNear(icon->pixelAt(200, y), expected)) << y;
   }
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string site = "127.0.0.1:" + port;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), site + ":new"), 1)
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), site + ":kept"), 2)
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "other.test:" + port + ":new"), 1)
+      << ::testing::PrintToString(seen);
 }
 
-// What one link leaves in the browser for its whole site reaches no other
-// link of the run: not the credentials given in its address, not a service
-// worker it registered. The plain link's page is held until the first has
-// logged in and the second's worker is ready (that page loads until then);
-// then it asks its server for an image (with the first link's credentials
-// if they were shared) and loads a frame (which the worker would answer in
-// red).
+// What one link leaves in the browser reaches no link it must not: not the
+// credentials given in its address (such a link has a window and context of
+// its own, even among the pages of its site), not a service worker of
+// another site. The plain link's page is held until the first has logged in
+// and the second's worker is ready (that page loads until then); then it
+// asks its server for an image (with the first link's credentials if they
+// were shared) and loads a frame (which the worker would answer in red).
 TEST_F(PageIcons, NoLinkGetsTheCredentialsOrServiceWorkerOfAnother) {
   std::atomic<bool> loggedIn{false}, workerReady{false}, probeHadCredentials{false},
       frameServed{false};
@@ -290,7 +318,9 @@ TEST_F(PageIcons, NoLinkGetsTheCredentialsOrServiceWorkerOfAnother) {
   server.start();
   std::string hostAndPort = server.url("").substr(std::string("http://").size());
   writeWebloc(dir / "secret.webloc", "http://ann:pw@" + hostAndPort + "/secret");
-  writeWebloc(dir / "worker.webloc", server.url("/worker"));
+  // localhost: another site, where a worker may register over http too.
+  writeWebloc(dir / "worker.webloc",
+              "http://localhost:" + std::to_string(server.port()) + "/worker");
   writeWebloc(dir / "plain.webloc", server.url("/plain"));
 
   ProgramResult r = snapGlyph({"-ni", dir.path()}, options({{"SNAPGLYPH_BROWSERS", "1"}}));

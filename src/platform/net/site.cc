@@ -54,6 +54,14 @@ std::optional<std::string> urlSiteDomain(const std::string& url) {
   return site;
 }
 
+std::optional<std::string> urlSharingSite(const std::string& url) {
+  UriPtr uri = parseWebURL(url);
+  if (!uri || g_uri_get_userinfo(uri.get())) return std::nullopt;
+  std::optional<std::string> domain = urlSiteDomain(url);
+  if (!domain) return std::nullopt;
+  return urlScheme(url) + "://" + *domain;
+}
+
 bool isFrontPage(const std::string& url) {
   UriPtr uri = parseWebURL(url);
   if (!uri) return false;

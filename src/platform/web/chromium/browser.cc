@@ -107,6 +107,7 @@ void Browser::fail(const std::string& reason) {
   if (connection_ && !connection_->closed()) connection_->close();
   sessions_.clear();
   clients_.clear();
+  siteWindows_.forget();
   if (callbacks_.failed) {
     // Deferred: the caller may be deep inside a page's handler.
     deferCall(
@@ -173,6 +174,7 @@ void Browser::shutdown() {
   launcher_->stop();
   sessions_.clear();
   clients_.clear();
+  siteWindows_.forget();
 }
 
 }  // namespace platform::chromium

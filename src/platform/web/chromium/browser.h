@@ -15,6 +15,7 @@
 #include "platform/web/chromium/devtools_connection.h"
 #include "platform/web/chromium/paused_requests.h"
 #include "platform/web/chromium/session_host.h"
+#include "platform/web/chromium/site_windows.h"
 
 namespace platform::chromium {
 
@@ -55,6 +56,7 @@ class Browser : public SessionHost {
   const std::string& userAgent() const override { return userAgent_; }
   bool interceptsInSessions() const override { return !capabilities().ownedByTheRun; }
   bool showsAutomation() const override { return capabilities().showsAutomation; }
+  SiteWindows* siteWindows() override { return &siteWindows_; }
   const BrowserCapabilities& capabilities() const { return launcher_->capabilities(); }
 
   // Closes the browser (Browser.close, then the pipe), waits briefly for it
@@ -82,6 +84,7 @@ class Browser : public SessionHost {
   std::unique_ptr<DevToolsConnection> connection_;
   std::vector<BrowserClient*> clients_;
   std::map<std::string, BrowserClient*> sessions_;
+  SiteWindows siteWindows_{*this};
   std::string userAgent_;
   Timer startTimer_;
   Lifeline life_;

@@ -181,8 +181,9 @@ void BrowserPool::pump() {
       if (!best || slot->loading.size() < best->loading.size()) best = slot.get();
     }
     if (!best) break;
-    EnginePage* page = queue_.front();
-    queue_.pop_front();
+    auto next = nextPageFor(*best);
+    EnginePage* page = *next;
+    queue_.erase(next);
     best->open.push_back(page);
     best->loading.push_back(page);
     ++loading;
@@ -190,6 +191,8 @@ void BrowserPool::pump() {
     best->browser->attach(page);
     page->open(*best->browser);
   }
+  for (auto& slot : slots_)
+    if (slot->browser) slot->browser->siteWindows()->closeUnwanted();
   if (queue_.empty()) return;
   if (growSessions_) openFurtherSessions();
   size_t room = 0;  // pages the running and starting browsers take soon
@@ -205,6 +208,20 @@ void BrowserPool::pump() {
     startBrowser(*slot);
     room += maxPages_;
   }
+}
+
+std::deque<EnginePage*>::iterator BrowserPool::nextPageFor(Slot& slot) {
+  // A page of a site the browser keeps a window for goes first: it loads
+  // in that window, without a renderer of its own to start.
+  SiteWindows& windows = *slot.browser->siteWindows();
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (const auto& site = (*it)->sharingSite(); site && windows.hasWindowFor(*site)) return it;
+  return queue_.begin();
+}
+
+bool BrowserPool::waits(const std::string& site) const {
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [&](const EnginePage* page) { return page->sharingSite() == site; });
 }
 
 void BrowserPool::openFurtherSessions() {
@@ -274,6 +291,8 @@ void BrowserPool::startBrowser(Slot& slot) {
                          },
                          [this](const std::string& text) { note(text); }},
       options);
+  // A window of a site is kept for the site's pages still waiting.
+  slot.browser->siteWindows()->setWanted([this](const std::string& site) { return waits(site); });
   slot.browser->start(queue_.empty() || queue_.front()->scriptsEnabled());
 }
 

@@ -96,6 +96,10 @@ class BrowserPool : public PageScheduler {
   void failQueuedPages();
   void pump();
   void openFurtherSessions();
+  // The queued page the browser takes next.
+  std::deque<EnginePage*>::iterator nextPageFor(Slot& slot);
+  // Whether a page of the site waits in the queue.
+  bool waits(const std::string& site) const;
   Slot* slotOf(EnginePage* page);
   size_t countedOpen(const Slot& slot) const;
   void installSignalHandlers();

@@ -3,6 +3,7 @@
 // WebEngine is the one scheduler of a run; tests drive a page with their own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/error_value.h"
@@ -29,6 +30,9 @@ class EnginePage : public BrowserClient {
   // Whether the page runs scripts. All pages of a run share their settings,
   // and a browser is started with those of the page that starts it.
   virtual bool scriptsEnabled() const = 0;
+  // The site whose private windows the page may share (urlSharingSite);
+  // absent: it has a window and context of its own.
+  virtual const std::optional<std::string>& sharingSite() const = 0;
 };
 
 // How long a page may take: to open, load and settle (one deadline), and

@@ -1,6 +1,7 @@
 #include "platform/web/chromium/page.h"
 #include "base/format.h"
 
+#include "platform/net/site.h"
 #include "platform/net/url.h"
 #include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
@@ -31,6 +32,7 @@ Page::~Page() {
 void Page::load(const std::string& url) {
   url_ = url;
   if (phase_ != Phase::Idle) return;  // one load per view
+  site_ = urlSharingSite(url);
   if (!mayLoadURL(url, engine_.pagePolicy().allowFileURLs)) {
     // Refused before the browser sees it; told from the main loop like
     // every other outcome.
@@ -281,8 +283,9 @@ void Page::close() {
   phase_ = Phase::Closed;
   captures_.suspend();
   if (attempt_) {
+    bool keep = windowMayBeKept(previous);
     attempt_->load.stop();
-    if (browser_) disposeContext();
+    if (browser_) releaseWindow(keep);
   }
   browser_ = nullptr;
   engine_.release(this);

@@ -20,6 +20,7 @@
 #include "platform/web/chromium/frame_tracker.h"
 #include "platform/web/chromium/page_capture.h"
 #include "platform/web/chromium/session.h"
+#include "platform/web/chromium/site_windows.h"
 #include "platform/web/web_preferences.h"
 #include "platform/web/web_view_delegate.h"
 
@@ -60,6 +61,7 @@ class Page : public EnginePage, public AuthenticationChallengeSender {
   bool scriptsEnabled() const override {
     return !preferences_ || preferences_->javaScriptEnabled();
   }
+  const std::optional<std::string>& sharingSite() const override { return site_; }
   void handleEvent(const std::string& method, const Json& params, const Session& session) override;
   bool ownsFrame(const std::string& frameId) const override;
   void handleAuthRequired(const std::string& requestId, const std::string& url,
@@ -73,8 +75,16 @@ class Page : public EnginePage, public AuthenticationChallengeSender {
 
   // Opening and navigating.
   void onContextCreated(const Json& result, const Json* error);
-  // Disposes of the attempt's context and its tab (once).
-  void disposeContext();
+  // A tab in the site's context (made when it has none), or a kept one.
+  void openInSiteContext(SiteWindows& windows);
+  void useKeptWindow(const KeptWindow& window);
+  void createTarget();
+  // Disposes of the attempt's context and its tab, or gives a window of its
+  // site's back (keep: for the next page of the site); once.
+  void releaseWindow(bool keep = false);
+  // Whether the window may serve the next page of its site: the page loaded
+  // as pages do, and left nothing a new window would not have.
+  bool windowMayBeKept(Phase before) const;
   void onTargetCreated(const Json& result, const Json* error);
   void onAttached(const Json& result, const Json* error);
   void navigate();
@@ -127,6 +137,7 @@ class Page : public EnginePage, public AuthenticationChallengeSender {
   bool wantsIcon_ = true;
   int capturePixels_ = 0;  // 0: as large as the view
   std::string url_;
+  std::optional<std::string> site_;          // the site whose windows it may share
   std::optional<Session> challengeSession_;  // where the credentials request being told was paused
 
   Phase phase_ = Phase::Idle;

@@ -29,6 +29,9 @@ struct PageAttempt {
   bool lateContentLookedFor = false;  // a capture of a blank view waited for it
   bool captured = false;              // a capture of this attempt was delivered
   bool toldOnlyIcon = false;          // the engine was told it waits only for its icon
+  bool sharedWindow = false;          // its window is one of its site's (SiteWindows)
+  bool windowReleased = false;        // disposed of, or given back
+  bool leftState = false;             // it may have left state behind (a crash, a dialog)
   Timer lateContent;
   LoadWatcher load;
   Lifeline life;  // the browser's answers to this attempt

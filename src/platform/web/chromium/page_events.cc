@@ -18,13 +18,17 @@ void Page::handleEvent(const std::string& method, const Json& params, const Sess
   } else if (domain == "Target") {
     onTargetEvent(method, params);
   } else if (method == "Inspector.targetCrashed" && attempt_->session.is(session.id())) {
+    attempt_->leftState = true;
     failForGood(errorForURL(WEB_ERROR_PAGE_CRASHED, "The page's renderer crashed."));
   }
 }
 
 void Page::onPageEvent(const std::string& method, const Json& params, const Session& session) {
   if (method == "Page.javascriptDialogOpening") {
-    // A dialog blocks the page, its load and captures until answered.
+    // A dialog blocks the page, its load and captures until answered. What
+    // the page did meanwhile is not known: its site's context takes no
+    // further page.
+    attempt_->leftState = true;
     session.send("Page.handleJavaScriptDialog", {{"accept", false}});
     return;
   }

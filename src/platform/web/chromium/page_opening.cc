@@ -1,5 +1,7 @@
-// How a page opens in a browser: a private context and a tab of its own,
-// its sessions set up, and its navigation.
+// How a page opens in a browser: a tab in a private context of its site (a
+// kept one, or a new one) or of its own, its sessions set up, and its
+// navigation.
+#include "platform/net/site.h"
 #include "platform/web/chromium/json_fields.h"
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page.h"
@@ -21,20 +23,64 @@ void Page::open(SessionHost& browser) {
                             tellWhetherOnlyIconPending();
                           },
                           [this](SharedImage icon) { onLateIcon(icon); }});
-  // A link comes from outside: its page sees a browser as fresh as a new
-  // private window, and nothing it leaves (storage, cookies, credentials,
-  // service workers, caches, permissions, window.name, history) reaches
-  // another link. The context goes when the page closes.
+  // A link comes from outside: its page sees a browser as a new private
+  // window of its site would be, and nothing it leaves (storage, cookies,
+  // credentials, service workers, caches, permissions, window.name,
+  // history) reaches a link of another site. Pages of one site may share a
+  // context and its kept windows (SiteWindows); any other page has a
+  // context of its own, which goes when the page closes.
+  SiteWindows* windows = browser_->siteWindows();
+  if (windows && site_) {
+    attempt_->sharedWindow = true;
+    windows->take(
+        *site_, [this, watch = attempt_->life.watch(), windows](std::optional<KeptWindow> window) {
+          if (!watch.alive() || phase_ != Phase::Opening || !browser_) return false;
+          if (window)
+            useKeptWindow(*window);
+          else
+            openInSiteContext(*windows);
+          return true;
+        });
+    return;
+  }
   browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
                  attempt_->life.guard([this](const Json& result, const Json* error) {
                    onContextCreated(result, error);
                  }));
 }
 
+void Page::openInSiteContext(SiteWindows& windows) {
+  attempt_->contextId = windows.contextFor(*site_);
+  if (attempt_->contextId.empty()) {
+    browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
+                   attempt_->life.guard([this](const Json& result, const Json* error) {
+                     onContextCreated(result, error);
+                   }));
+    return;
+  }
+  windows.windowBegun(attempt_->contextId);
+  createTarget();
+}
+
+void Page::useKeptWindow(const KeptWindow& window) {
+  attempt_->contextId = window.contextId;
+  attempt_->targetId = window.targetId;
+  attempt_->frames.setMainFrame(window.targetId);
+  attempt_->session = Session(*browser_, window.sessionId);
+  browser_->registerSession(window.sessionId, this);
+  phase_ = Phase::Open;
+  // The session was set up by the window's first page; the view's size is
+  // this page's.
+  emulateViewSize(attempt_->session);
+  navigate();
+}
+
 void Page::onContextCreated(const Json& result, const Json* error) {
   attempt_->contextId = textField(result, "browserContextId");
+  SiteWindows* windows = attempt_->sharedWindow ? attempt_->browser.siteWindows() : nullptr;
+  if (windows && !attempt_->contextId.empty()) windows->adopt(*site_, attempt_->contextId);
   if (phase_ != Phase::Opening || !browser_) {
-    disposeContext();  // the page closed meanwhile
+    releaseWindow();  // the page closed meanwhile
     return;
   }
   if (error || attempt_->contextId.empty()) {
@@ -43,6 +89,10 @@ void Page::onContextCreated(const Json& result, const Json* error) {
   }
   browser_->send("Browser.setDownloadBehavior",
                  {{"behavior", "deny"}, {"browserContextId", attempt_->contextId}});
+  createTarget();
+}
+
+void Page::createTarget() {
   browser_->send("Target.createTarget",
                  {{"url", "about:blank"}, {"browserContextId", attempt_->contextId}}, "",
                  attempt_->life.guard([this](const Json& created, const Json* createError) {
@@ -50,17 +100,40 @@ void Page::onContextCreated(const Json& result, const Json* error) {
                  }));
 }
 
-void Page::disposeContext() {
-  if (attempt_->contextId.empty()) return;
+void Page::releaseWindow(bool keep) {
+  // Without a context yet there is nothing to release: one made later is
+  // released as it comes (onContextCreated).
+  if (attempt_->windowReleased || attempt_->contextId.empty()) return;
+  if (attempt_->sharedWindow) {
+    SiteWindows* windows = attempt_->browser.siteWindows();
+    if (!windows) return;
+    if (attempt_->leftState) windows->retire(attempt_->contextId);
+    attempt_->windowReleased = true;
+    windows->giveBack({attempt_->contextId, attempt_->targetId, attempt_->session.id()}, keep);
+    return;
+  }
+  attempt_->windowReleased = true;
   // Closes the page's target with it.
   attempt_->browser.send("Target.disposeBrowserContext",
                          {{"browserContextId", attempt_->contextId}});
-  attempt_->contextId.clear();
+}
+
+bool Page::windowMayBeKept(Phase before) const {
+  if (!attempt_->sharedWindow || before != Phase::Open || attempt_->leftState ||
+      attempt_->load.hasFailed() || !attempt_->load.settled() || !attempt_->frames.mainCommitted())
+    return false;
+  // A page that ended on another site has that site's state in the context.
+  return urlSharingSite(attempt_->frames.mainOrigin()) == site_;
 }
 
 void Page::onTargetCreated(const Json& result, const Json* error) {
   attempt_->targetId = textField(result, "targetId");
-  if (phase_ != Phase::Opening || !browser_) return;
+  if (phase_ != Phase::Opening || !browser_) {
+    // The page closed meanwhile; a context of its site stays for others.
+    if (attempt_->sharedWindow && !attempt_->targetId.empty())
+      attempt_->browser.send("Target.closeTarget", {{"targetId", attempt_->targetId}});
+    return;
+  }
   if (error || attempt_->targetId.empty()) {
     failMainFrame(errorForURL(-2, "Cannot open a browser page"), true);
     return;

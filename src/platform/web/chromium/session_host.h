@@ -10,6 +10,8 @@
 
 namespace platform::chromium {
 
+class SiteWindows;
+
 // A page as the browser sees it.
 class BrowserClient {
  public:
@@ -42,6 +44,9 @@ class SessionHost : public CommandChannel {
   // elsewhere was started without the flag the run's own get, so each page
   // session says false itself.
   virtual bool showsAutomation() const { return false; }
+  // The private windows pages of a site share in this browser; absent where
+  // every page opens a context of its own.
+  virtual SiteWindows* siteWindows() { return nullptr; }
 };
 
 }  // namespace platform::chromium

@@ -1,0 +1,116 @@
+// The private windows pages of one site share in a browser. Pages of one
+// site (scheme and registrable domain) may open in one private browser
+// context and load one after another in a kept window (tab) of it: a window
+// that stays keeps its renderer, which is most of what a page costs. Sites
+// never share a context; a context whose page may have left state behind (a
+// crash, a dialog) takes no further page. Between two pages a kept window is
+// reset to what a new window would have: its session storage and window.name
+// cleared, about:blank, its history gone. What a site shares is what a
+// person's browser shares between its tabs: cookies, local storage, caches,
+// service workers.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/system/lifeline.h"
+#include "platform/system/run_loop.h"
+#include "platform/web/chromium/session.h"
+#include "platform/web/chromium/session_host.h"
+
+namespace platform::chromium {
+
+// A window of a site's context, attached and set up by the page that opened
+// it.
+struct KeptWindow {
+  std::string contextId, targetId, sessionId;
+};
+
+class SiteWindows : public BrowserClient {
+ public:
+  // How long a kept window may take to reset before it is closed instead (a
+  // page that hangs its renderer when left never gets there).
+  static constexpr double RESET_SECONDS = 5;
+
+  explicit SiteWindows(SessionHost& browser) : browser_(browser) {}
+  SiteWindows(const SiteWindows&) = delete;
+  SiteWindows& operator=(const SiteWindows&) = delete;
+  ~SiteWindows() override = default;
+
+  // Whether pages of the site still wait to load (the scheduler's queue): a
+  // window no page waits for is closed rather than kept.
+  void setWanted(std::function<bool(const std::string& site)> wanted) {
+    wanted_ = std::move(wanted);
+  }
+
+  // Whether a window of the site is kept, or is being reset with no page
+  // promised it: a page of the site given to this browser would take it.
+  bool hasWindowFor(const std::string& site) const;
+
+  // A kept window of the site for a page: now if one is ready, once it is
+  // when one is being reset, else absent at once. done returns false when
+  // its page has gone meanwhile (the window is kept for another).
+  using Taken = std::function<bool(std::optional<KeptWindow>)>;
+  void take(const std::string& site, Taken done);
+
+  // The site's context new windows open in; "" when it has none that takes
+  // pages (the page makes one and tells adopt()).
+  std::string contextFor(const std::string& site) const;
+  void adopt(const std::string& site, const std::string& contextId);
+  // A page begins a window in the site's context (contextFor's); its
+  // window is given back when the page is done, whatever became of it.
+  void windowBegun(const std::string& contextId);
+
+  // The page is done with its window (targetId "" when it never had one).
+  // keep: it loaded as a page does, and the window may serve the next page
+  // of its site; else it closes. A context with no window left goes.
+  void giveBack(const KeptWindow& window, bool keep);
+  // The context's pages may have left state behind: it takes no new page
+  // and goes once its windows have been given back.
+  void retire(const std::string& contextId);
+
+  // Closes the kept windows of sites no page waits for any more.
+  void closeUnwanted();
+  // The browser has gone, and its contexts with it.
+  void forget();
+
+  // BrowserClient, for the windows being reset.
+  void handleEvent(const std::string& method, const Json& params, const Session& session) override;
+  bool ownsFrame(const std::string&) const override { return false; }
+  void handleAuthRequired(const std::string& requestId, const std::string& url,
+                          const Session& pausedIn) override;
+
+ private:
+  struct Context {
+    std::string id, site;
+    int windows = 0;  // begun and not given back, kept ones among them
+    bool retired = false;
+  };
+  struct Window {
+    KeptWindow kept;
+    std::string site;
+    bool ready = false;  // reset, waiting for a page
+    Taken promised;      // the page waiting for its reset
+    Timer deadline;
+    Lifeline life;
+  };
+  using Windows = std::list<std::unique_ptr<Window>>;
+
+  void reset(Window& window);
+  void resetDone(Window* window, bool ok);
+  void close(Windows::iterator window);
+  void closeWindow(const KeptWindow& window);
+  Windows::iterator find(const Window* window);
+  Context* contextOf(const std::string& contextId);
+
+  SessionHost& browser_;
+  std::function<bool(const std::string&)> wanted_;
+  std::map<std::string, Context> contexts_;  // by id
+  Windows windows_;                          // kept, ready or being reset
+};
+
+}  // namespace platform::chromium
