@@ -1,7 +1,8 @@
 // One running browser: how it was had (BrowserLauncher), its DevTools
 // connection, and the routing of the browser's events to the pages attached
-// to it (each page opens in a private browser context of its own); the
-// requests it pauses are answered by PausedRequests.
+// to it (each page opens in a private browser context of its site, kept in
+// SiteWindows, or of its own); the requests it pauses are answered by
+// PausedRequests.
 #pragma once
 
 #include <functional>

@@ -1,9 +1,9 @@
 // The engine's side of a WebView (which holds one and forwards to it): one browser page (target) in
-// a private browser context of its own, and the translation of its protocol events into the view's
-// callbacks. The page keeps its phase, its delegates and its captures; each time it is opened in a
-// browser it makes a fresh attempt, which holds what belongs to that browser: the target and
-// session, the frames (FrameTracker), the document requests (DocumentRequests) and when it counts
-// as loaded (LoadWatcher). Events are dispatched by domain.
+// a private browser context of its site's (SiteWindows) or of its own, and the translation of its
+// protocol events into the view's callbacks. The page keeps its phase, its delegates and its
+// captures; each time it is opened in a browser it makes a fresh attempt, which holds what belongs
+// to that browser: the target and session, the frames (FrameTracker), the document requests
+// (DocumentRequests) and when it counts as loaded (LoadWatcher). Events are dispatched by domain.
 //
 // Lifecycle: queued for a slot -> opening (context and target made, target
 // attached) -> open: loading until every frame has stopped, then
