@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "iconify/link_health.h"
@@ -30,15 +31,8 @@ const platform::Rgba MARK_RED{204, 18, 18, 255};
 class ResettingServer {
  public:
   ResettingServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(fd_, 16);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    fd_ = listenOnLoopback(16, &port_);
+    if (fd_ < 0) throw std::runtime_error("the resetting server cannot listen");
     thread_ = std::thread([this] {
       while (!stop_) {
         pollfd ready{fd_, POLLIN, 0};

@@ -353,16 +353,8 @@ namespace {
 class FloodingEndpoint {
  public:
   FloodingEndpoint() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      throw std::runtime_error("the flooding endpoint cannot listen");
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(4, &port_);
+    if (listener_ < 0) throw std::runtime_error("the flooding endpoint cannot listen");
     thread_ = std::thread([this] { serve(); });
   }
   ~FloodingEndpoint() {

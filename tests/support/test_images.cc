@@ -122,14 +122,24 @@ std::string solidIco(int size, unsigned char r, unsigned char g, unsigned char b
   return icoFile({{size, platform::Rgba{r, g, b, 255}, false}});
 }
 
-int refusingPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+int listenOnLoopback(int backlog, int* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  socklen_t size = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, backlog) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+int refusingPort() {
+  int port = 0;
+  if (int fd = listenOnLoopback(1, &port); fd >= 0) ::close(fd);
+  return port;
 }

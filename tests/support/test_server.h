@@ -52,6 +52,10 @@ using TestServer = BasicTestServer<httplib::Server>;
 // HTTPS, with a certificate and key file (see tls_cert.h).
 using TlsTestServer = BasicTestServer<httplib::SSLServer>;
 
+// A socket listening on 127.0.0.1 at a port the system chooses (its number
+// in *port), for servers a test writes itself; -1 when it cannot listen.
+int listenOnLoopback(int backlog, int* port);
+
 // A port on 127.0.0.1 where nothing listens (bound once, then closed), so
 // connections to it are refused.
 int refusingPort();
