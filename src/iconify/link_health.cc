@@ -31,7 +31,10 @@ DeadLink deadLink(const std::string& cause, int code = 0) {
 std::optional<DeadLink> deadLinkOfFailure(const std::string& errorName) {
   if (errorName == "net::ERR_NAME_NOT_RESOLVED") return deadLink("no-such-host");
   if (errorName == "net::ERR_CONNECTION_REFUSED") return deadLink("refused");
-  if (errorName == "net::ERR_CONNECTION_RESET") return deadLink("reset");
+  // A reset that meets the request as it is written is told as a socket no
+  // longer connected (seen with a server that resets every connection).
+  if (errorName == "net::ERR_CONNECTION_RESET" || errorName == "net::ERR_SOCKET_NOT_CONNECTED")
+    return deadLink("reset");
   // Every certificate error the engine names begins so (name, date,
   // authority, revoked, weak key, ...).
   if (errorName.rfind("net::ERR_CERT_", 0) == 0) return deadLink("certificate");

@@ -22,6 +22,7 @@ TEST(LinkHealth, FailuresThatMakeALinkDead) {
   for (const Case& c :
        {Case{"net::ERR_NAME_NOT_RESOLVED", "no-such-host"},
         Case{"net::ERR_CONNECTION_REFUSED", "refused"}, Case{"net::ERR_CONNECTION_RESET", "reset"},
+        Case{"net::ERR_SOCKET_NOT_CONNECTED", "reset"},
         Case{"net::ERR_CERT_AUTHORITY_INVALID", "certificate"},
         Case{"net::ERR_CERT_COMMON_NAME_INVALID", "certificate"},
         Case{"net::ERR_CERT_DATE_INVALID", "certificate"}, Case{"net::ERR_TIMED_OUT", nullptr},
