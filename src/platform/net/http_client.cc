@@ -1,6 +1,5 @@
 #include "platform/net/http_client.h"
 
-#include <curl/curl.h>
 #include <glib.h>
 #include <cctype>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "base/reason.h"
+#include "platform/net/curl_transfer.h"
 
 namespace platform {
 
@@ -67,10 +67,6 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-struct CurlFree {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
@@ -81,9 +77,7 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
 
 std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* error,
                                     const HttpRequestOptions& options) {
-  static bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
-  std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
+  CurlHandle handle = newTransfer(url, {"https", 5, TIMEOUT_SECONDS});
   if (!handle) {
     base::setError(error, {"curl", CURLE_FAILED_INIT, "Cannot start an HTTP request.", {}});
     return std::nullopt;
@@ -92,14 +86,7 @@ std::optional<HttpResponse> httpGet(const std::string& url, base::ErrorValue* er
   transfer.options = options;
   char message[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, TIMEOUT_SECONDS);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);

@@ -1,17 +1,12 @@
 #include "platform/net/link_request.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
-#include <memory>
+
+#include "platform/net/curl_transfer.h"
 
 namespace platform {
 
 namespace {
-
-struct CurlFree {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 // The body of a GET is not wanted: the transfer ends at its first byte.
 size_t refuseBody(char*, size_t, size_t, void*) {
@@ -41,19 +36,12 @@ std::string errorNameOf(CURLcode code, long osError) {
 
 LinkAnswer ask(const std::string& url, bool head, long timeoutSeconds) {
   LinkAnswer answer;
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  CurlHandle curl = newTransfer(url, {"http,https", 10, timeoutSeconds});
   if (!curl) {
     answer.errorName = "net::ERR_FAILED";
     return answer;
   }
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_NOBODY, head ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, refuseBody);
   // A browser's name: some servers refuse programs that say they are one.
