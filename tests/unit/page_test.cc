@@ -15,6 +15,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
+#include "platform/web/chromium/site_windows.h"
 #include "platform/web/web_view.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
@@ -530,4 +531,73 @@ TEST(Page, ASlowIconHoldsNeitherTheSlotNorTheFinishAndFollowsOnItsOwn) {
   EXPECT_EQ(t.delegate.heard, (Heard{"finish", "icon", "closed"}));
   EXPECT_EQ(t.scheduler.loadsFinished, 1);
   EXPECT_EQ(t.scheduler.released, 1);
+}
+
+namespace {
+// A host that keeps the windows of sites, as a browser of the run's does.
+struct SiteHost : ScriptedHost {
+  platform::chromium::SiteWindows windows{*this};
+  platform::chromium::SiteWindows* siteWindows() override { return &windows; }
+};
+
+// Loads the opened page's document of origin in T<n> and lets it go once
+// captured.
+void loadAndLetGo(PageUnderTest& t, SiteHost& host, const std::string& origin, int n = 1) {
+  PageUnderTest::loadDocument(host, n, origin);
+  t.view.setPageNeed(platform::PageNeed::Nothing);
+  t.startCapture();
+  t.answerCapture(host);
+  ASSERT_TRUE(t.waitFor([&] { return t.capture.done; }));
+  EXPECT_EQ(t.delegate.heard.back(), "closed");
+}
+EnginePage* opening(PageUnderTest& t, SiteHost& host) {
+  EnginePage* page = t.scheduler.queued.front();
+  t.scheduler.queued.pop_front();
+  page->open(host);
+  return page;
+}
+}  // namespace
+
+TEST(Page, TheNextPageOfASiteWaitsForTheWindowsResetAndLoadsInIt) {
+  SiteHost host;
+  PageUnderTest first, second;
+  first.view.setMainFrameURL("http://www.a.test/1");
+  second.view.setMainFrameURL("http://a.test/2");  // the same site
+  first.openIn(host, 1);
+  host.answer("Page.navigate");
+  loadAndLetGo(first, host, "http://www.a.test");
+  EXPECT_FALSE(host.wasSent("Target.disposeBrowserContext"));
+  opening(second, host);
+  EXPECT_FALSE(host.wasSent("Target.createBrowserContext"));
+  EXPECT_FALSE(host.wasSent("Target.createTarget"));
+  host.answer("Runtime.evaluate");
+  EXPECT_EQ(host.answer("Page.navigate", {{"frameId", "T1"}})["url"], "about:blank");
+  host.answer("Runtime.evaluate");
+  host.answer("Page.resetNavigationHistory");
+  EXPECT_EQ(host.sessions.at("S1"), &second.page());
+  EXPECT_EQ(host.answer("Page.navigate")["url"], "http://a.test/2");
+}
+
+TEST(Page, APageSentOnToAnotherSiteRetiresItsSitesContext) {
+  SiteHost host;
+  PageUnderTest first, second, third;
+  for (PageUnderTest* t : {&first, &second, &third}) t->view.setMainFrameURL("http://a.test/");
+  first.openIn(host, 1);
+  host.answer("Page.navigate");
+  // A second tab of the site opens in its context while the first loads.
+  opening(second, host);
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T2"}})["browserContextId"], "C1");
+  host.answer("Target.attachToTarget", {{"sessionId", "S2"}});
+  host.answer("Runtime.runIfWaitingForDebugger");
+  host.answer("Page.navigate");
+  // It ends on another site: its tab closes, and the next page of the site
+  // gets a new context, not a tab in this one.
+  loadAndLetGo(second, host, "http://b.test", 2);
+  EXPECT_EQ(host.answer("Target.closeTarget")["targetId"], "T2");
+  opening(third, host);
+  EXPECT_TRUE(host.wasSent("Target.createBrowserContext"));
+  EXPECT_FALSE(host.wasSent("Target.createTarget"));
+  // The context goes with its last tab.
+  loadAndLetGo(first, host, "http://a.test");
+  EXPECT_EQ(host.answer("Target.disposeBrowserContext")["browserContextId"], "C1");
 }

@@ -107,7 +107,10 @@ void Page::releaseWindow(bool keep) {
   if (attempt_->sharedWindow) {
     SiteWindows* windows = attempt_->browser.siteWindows();
     if (!windows) return;
-    if (attempt_->leftState) windows->retire(attempt_->contextId);
+    // A page that ended on another site (a redirect) has left that site's
+    // state in the context, as a crash or a dialog may have left anything.
+    std::optional<std::string> ended = urlSharingSite(attempt_->frames.mainOrigin());
+    if (attempt_->leftState || (ended && ended != site_)) windows->retire(attempt_->contextId);
     attempt_->windowReleased = true;
     windows->giveBack({attempt_->contextId, attempt_->targetId, attempt_->session.id()}, keep);
     return;
@@ -122,7 +125,6 @@ bool Page::windowMayBeKept(Phase before) const {
   if (!attempt_->sharedWindow || before != Phase::Open || attempt_->leftState ||
       attempt_->load.hasFailed() || !attempt_->load.settled() || !attempt_->frames.mainCommitted())
     return false;
-  // A page that ended on another site has that site's state in the context.
   return urlSharingSite(attempt_->frames.mainOrigin()) == site_;
 }
 
