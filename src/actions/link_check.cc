@@ -14,15 +14,16 @@ LinkCheckPlan planLinkCheck(const std::string& folder) {
   auto names = platform::contentsOfDirectory(folder);
   if (!names) return plan;
   for (const std::string& name : *names) {
-    std::string path = base::appendingPathComponent(folder, name);
-    if (!iconify::isLinkFileWithURL(path)) continue;
+    auto link = iconify::readLinkFile(base::appendingPathComponent(folder, name));
+    if (!link || !iconify::isTakenByFolderRun(*link)) continue;
+    const std::string& path = link->path;
     bool pageIcon = platform::iconSetAt(path).has_value();
     // No icon, or one that is to be checked again: the page is loaded.
-    if (!iconify::linkFileHasCustomIcon(path)) {
+    if (!iconify::linkFileHasCustomIcon(*link)) {
       plan.pagesToLoad.push_back(path);
       continue;
     }
-    auto url = iconify::getURLOfLinkFile(path);
+    const std::optional<std::string>& url = link->url;
     if (!url) continue;
     platform::LinkAnswer answer = platform::requestLink(*url);
     auto dead = answer.errorName.empty()

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "base/ascii.h"
 #include "base/printable_text.h"
 #include "base/reason.h"
 #include "base/utf16.h"
@@ -16,13 +17,6 @@ std::string_view trimmed(std::string_view text) {
   size_t start = text.find_first_not_of(" \t\r");
   if (start == std::string_view::npos) return {};
   return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // The text of a UTF-16 file (what PowerShell's Out-File writes) in UTF-8,
@@ -97,15 +91,15 @@ std::optional<std::string> urlOfInternetShortcut(std::string_view original, std:
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       std::string_view name = trimmed(line.substr(1, line.size() - 2));
-      group = equalsIgnoringCase(name, "InternetShortcut")     ? Group::Shortcut
-              : equalsIgnoringCase(name, "InternetShortcut.W") ? Group::ShortcutW
-                                                               : Group::Other;
+      group = base::equalsIgnoringAsciiCase(name, "InternetShortcut")     ? Group::Shortcut
+              : base::equalsIgnoringAsciiCase(name, "InternetShortcut.W") ? Group::ShortcutW
+                                                                          : Group::Other;
       sawGroup = sawGroup || group == Group::Shortcut;
       continue;
     }
     size_t equals = line.find('=');
     if (group == Group::Other || equals == std::string_view::npos ||
-        !equalsIgnoringCase(trimmed(line.substr(0, equals)), "URL"))
+        !base::equalsIgnoringAsciiCase(trimmed(line.substr(0, equals)), "URL"))
       continue;
     std::optional<std::string_view>& slot = group == Group::Shortcut ? url : exact;
     if (!slot) slot = trimmed(line.substr(equals + 1));

@@ -2,7 +2,6 @@
 
 #include "base/console.h"
 #include "base/internal_inconsistency.h"
-#include "iconify/link_file.h"
 #include "platform/net/url.h"
 
 namespace iconify {
@@ -37,12 +36,12 @@ void WeblocIconifier::startLoadingWithFavicon(bool loadFavicon) {
     view->setCapturePixels(CAPTURE_DRAWN_SIDE);
     webView_ = std::move(view);
   }
-  std::string reason;
-  setWeblocURL(getURLOfLinkFile(*weblocFilePath_, &reason));
+  if (!link_ || link_->path != *weblocFilePath_) link_ = readLinkFile(*weblocFilePath_);
+  setWeblocURL(link_ ? link_->url : std::nullopt);
   VerbosePrintf("  url: %@\n", displayedURL());
   if (!weblocURL_) {
     PrintfErr(" -> cannot get URL for: %@\n", weblocFilePath_);
-    VerbosePrintf("    reason: %@\n", reason);
+    VerbosePrintf("    reason: %@\n", link_ ? link_->reason : "its name is of no link kind");
     failWith("the file holds no web address");
     return;
   }

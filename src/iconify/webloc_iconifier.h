@@ -10,6 +10,7 @@
 #include <string>
 
 #include "iconify/iconifier_context.h"
+#include "iconify/link_file.h"
 #include "iconify/link_health.h"
 #include "platform/image/image.h"
 #include "platform/system/file_reference.h"
@@ -27,6 +28,12 @@ class WeblocIconifier : public platform::WebViewDelegate {
 
   const std::optional<std::string>& weblocFilePath() const { return weblocFilePath_; }
   void setWeblocFilePath(const std::optional<std::string>& path) { weblocFilePath_ = path; }
+  // The link file as the run read it: its path and what it holds, so the
+  // worker does not read it again.
+  void setLinkFile(LinkFile link) {
+    weblocFilePath_ = link.path;
+    link_ = std::move(link);
+  }
 
   bool doneIconizing() const { return doneIconizing_; }
   // Whether an icon was set (for the run's summary).
@@ -108,6 +115,7 @@ class WeblocIconifier : public platform::WebViewDelegate {
   const IconifierContext& context_;
   std::shared_ptr<platform::WebView> webView_;
   std::optional<std::string> weblocFilePath_;
+  std::optional<LinkFile> link_;  // as read, for weblocFilePath_
   std::optional<std::string> weblocURL_;
   std::optional<platform::Image> favicon_;
   bool doneIconizing_ = false;

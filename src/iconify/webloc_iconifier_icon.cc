@@ -31,12 +31,18 @@ std::optional<std::string> findFileWithURL(const std::string& folder, const std:
   for (const std::string& name : *names) {
     std::string candidate = base::appendingPathComponent(folder, name);
     if (linkKindOfName(candidate) != kind) continue;
-    auto candidateURL = getURLOfLinkFile(candidate);
-    if (!candidateURL || *candidateURL != url) continue;
-    if (linkFileHasCustomIcon(candidate)) continue;
+    auto link = readLinkFile(candidate);
+    if (!link || link->url != url) continue;
+    if (linkFileHasCustomIcon(*link)) continue;
     return candidate;
   }
   return std::nullopt;
+}
+
+// The address the file that now stands at path holds.
+std::optional<std::string> urlOfFileNow(const std::string& path) {
+  auto link = readLinkFile(path);
+  return link ? link->url : std::nullopt;
 }
 
 }  // namespace
@@ -81,13 +87,13 @@ std::optional<std::string> WeblocIconifier::compositionTarget() {
   // new one written while its page loaded): unless that one holds the same
   // address, the page shown is not its page.
   bool replaced = !moved && fileAliasHandle_ && platform::fileExistsAtPath(target) &&
-                  getURLOfLinkFile(target, nullptr) != weblocURL_;
+                  urlOfFileNow(target) != weblocURL_;
   if (replaced || !platform::fileExistsAtPath(target)) {
     VerbosePrintf(
         " -> can't find file even through its alias handle (moved to another volume?).\n");
     VerbosePrintf("    searching in containing folder for .weblocs with the same URL.\n");
     auto found = findFileWithURL(base::deletingLastPathComponent(target), weblocURL_.value_or(""),
-                                 linkKindOfName(target).value_or(LinkKind::Webloc));
+                                 link_ ? link_->kind : LinkKind::Webloc);
     if (!found) {
       PrintfErr(" -> FAIL: Cannot find file. Must have been moved to another volume or deleted.\n");
       failWith("Cannot find file. Must have been moved to another volume or deleted.");

@@ -10,16 +10,16 @@ bool FolderFollowUp::lookDue() {
   return true;
 }
 
-std::vector<std::string> FolderFollowUp::newOrChanged(const std::vector<std::string>& linkFiles) {
-  std::vector<std::string> out;
-  for (const std::string& path : linkFiles) {
-    if (watch_.beingWritten(base::lastPathComponent(path))) continue;
-    auto version = platform::fileVersion(path);
-    if (!version) continue;
-    auto known = seen_.find(path);
-    if (known != seen_.end() && known->second == *version) continue;
-    seen_[path] = *version;
-    out.push_back(path);
+std::vector<iconify::LinkFile> FolderFollowUp::newOrChanged(
+    const std::vector<iconify::LinkFile>& linkFiles) {
+  std::vector<iconify::LinkFile> out;
+  for (const iconify::LinkFile& link : linkFiles) {
+    if (watch_.beingWritten(base::lastPathComponent(link.path))) continue;
+    if (!link.version) continue;
+    auto known = seen_.find(link.path);
+    if (known != seen_.end() && known->second == *link.version) continue;
+    seen_[link.path] = *link.version;
+    out.push_back(link);
   }
   return out;
 }

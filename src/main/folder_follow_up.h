@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "iconify/link_file.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_watch.h"
 
@@ -29,9 +30,10 @@ class FolderFollowUp {
   bool lookDue();
 
   // Of a listing of the folder's link files, those that are new or changed
-  // since the last look. A file a writer has not closed yet waits for a
-  // later look (it may be only partly written).
-  std::vector<std::string> newOrChanged(const std::vector<std::string>& linkFiles);
+  // since the last look (by the version each was read at). A file a writer
+  // has not closed yet waits for a later look (it may be only partly
+  // written).
+  std::vector<iconify::LinkFile> newOrChanged(const std::vector<iconify::LinkFile>& linkFiles);
 
  private:
   platform::FolderWatch watch_;

@@ -29,23 +29,24 @@ bool iconIsOlderThan(const std::string& path, uint64_t seconds) {
                       0, static_cast<long long>(std::time(nullptr)) - setAt->tv_sec)) > seconds;
 }
 
-std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
-                                                           bool isDirectory) {
+std::optional<std::vector<iconify::LinkFile>> collectLinkFiles(const std::string& path,
+                                                               bool isDirectory) {
   if (!isDirectory) {
-    if (!iconify::linkKindOfName(path)) {
+    auto link = iconify::readLinkFile(path);
+    if (!link) {
       PrintfErr("Error: specified filename does not have extension: .webloc\n\n");
       return std::nullopt;
     }
-    return std::vector<std::string>{path};
+    return std::vector<iconify::LinkFile>{std::move(*link)};
   }
-  std::vector<std::string> paths;
+  std::vector<iconify::LinkFile> links;
   if (auto names = platform::contentsOfDirectory(path)) {
     for (const std::string& name : *names) {
-      std::string file = base::appendingPathComponent(path, name);
-      if (iconify::isLinkFileWithURL(file)) paths.push_back(file);
+      auto link = iconify::readLinkFile(base::appendingPathComponent(path, name));
+      if (link && iconify::isTakenByFolderRun(*link)) links.push_back(std::move(*link));
     }
   }
-  return paths;
+  return links;
 }
 
 std::shared_ptr<platform::WebPreferences> createWebViewPrefs(const RunOptions& options) {

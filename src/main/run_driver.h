@@ -24,12 +24,13 @@
 
 namespace app {
 
-// The link files named by an existing path: the file itself, or the entries
-// directly in the folder that are link files with an address (every .webloc,
-// and the .desktop and .url links that hold one; iconify/link_file.h).
-// Absent (after printing the error) when a single file is of no link kind.
-std::optional<std::vector<std::string>> collectWeblocPaths(const std::string& path,
-                                                           bool isDirectory);
+// The link files named by an existing path, each read once: the file
+// itself, or the entries directly in the folder that a folder run takes
+// (every .webloc, and the .desktop and .url links that hold an address;
+// iconify/link_file.h). Absent (after printing the error) when a single
+// file is of no link kind.
+std::optional<std::vector<iconify::LinkFile>> collectLinkFiles(const std::string& path,
+                                                               bool isDirectory);
 
 // Creates webViewPrefs from the options, settings applied in a fixed order.
 std::shared_ptr<platform::WebPreferences> createWebViewPrefs(const RunOptions& options);
@@ -68,18 +69,19 @@ class IconifyingRun {
   // Creates a worker for each path without an icon of its own (every path
   // with -f), decodes the base icon before the first, then starts them all.
   // Returns how many it started.
-  size_t take(const std::vector<std::string>& paths) {
+  size_t take(const std::vector<iconify::LinkFile>& links) {
     size_t first = workers_.size();
-    for (const std::string& path : paths) {
+    for (const iconify::LinkFile& link : links) {
+      const std::string& path = link.path;
       if (working(path)) continue;
-      if (!options_.force && iconify::linkFileHasCustomIcon(path) && !dueForRefresh(path)) {
+      if (!options_.force && iconify::linkFileHasCustomIcon(link) && !dueForRefresh(path)) {
         VerbosePrintf("File already has a custom icon: %@\n", path);
         ++skipped_;
         addToRunReport(options_.reportFile, {iconify::FileOutcome::PassedOver, path, {}});
         continue;
       }
       auto worker = std::make_unique<Worker>(context_);
-      worker->setWeblocFilePath(path);
+      worker->setLinkFile(link);
       workers_.push_back(std::move(worker));
     }
     if (workers_.size() > first && !context_.baseIconImage)
@@ -205,7 +207,7 @@ int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
   platform::removeAbandonedTemporaryFiles(folder);
   std::optional<FolderFollowUp> followUp;
   if (follow) followUp.emplace(options.path);  // watching before the first listing
-  auto work = collectWeblocPaths(options.path, isDirectory);
+  auto work = collectLinkFiles(options.path, isDirectory);
   if (!work) return 1;
   if (followUp) *work = followUp->newOrChanged(*work);
 
@@ -216,9 +218,9 @@ int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
   if (followUp) {
     takeMore = [&]() -> size_t {
       while (followUp->lookDue()) {
-        auto listed = collectWeblocPaths(options.path, true);
+        auto listed = collectLinkFiles(options.path, true);
         if (size_t started =
-                run.take(followUp->newOrChanged(listed.value_or(std::vector<std::string>{}))))
+                run.take(followUp->newOrChanged(listed.value_or(std::vector<iconify::LinkFile>{}))))
           return started;
       }
       return 0;

@@ -20,7 +20,6 @@
 #include "support/user_manager.h"
 
 using iconify::desktopEntryWithIcon;
-using iconify::getURLOfLinkFile;
 using iconify::LinkKind;
 
 TEST(LinkFile, KindsAreTakenByTheirNames) {
@@ -113,12 +112,11 @@ TEST(LinkFile, TheAddressOfEachKindAsFileManagersAndWindowsWriteThem) {
   for (const Case& c : cases) {
     std::string path = dir / c.name;
     writeTextFile(path, c.text);
-    std::string reason;
-    EXPECT_EQ(getURLOfLinkFile(path, &reason), c.url) << c.name;
-    EXPECT_EQ(iconify::isLinkFileWithURL(path), c.url.has_value()) << c.name;
-    if (!c.url) {
-      EXPECT_NE(reason, "") << c.name;
-    }
+    auto link = iconify::readLinkFile(path);
+    ASSERT_TRUE(link) << c.name;
+    EXPECT_EQ(link->url, c.url) << c.name;
+    EXPECT_EQ(iconify::isTakenByFolderRun(*link), c.url.has_value()) << c.name;
+    EXPECT_EQ(link->reason.empty(), c.url.has_value()) << c.name;
   }
 }
 

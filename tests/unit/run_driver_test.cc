@@ -23,9 +23,16 @@ struct StandInWorker {
   bool done = false;
   platform::Timer timer;
 
-  void setWeblocFilePath(const std::string& p) { path = p; }
+  // The driver hands over each file as it read it.
+  static inline std::vector<std::optional<std::string>> urls;
+  std::optional<std::string> url;
+  void setLinkFile(const iconify::LinkFile& link) {
+    path = link.path;
+    url = link.url;
+  }
   void startLoadingWithFavicon(bool) {
     started.push_back(path);
+    urls.push_back(url);
     baseIconPresentAtStart = context.baseIconImage.has_value();
     prefs = context.webViewPrefs;
     timer = platform::Timer(0.01 * double(started.size()), [this] { done = true; });
@@ -66,10 +73,12 @@ TEST(RunDriver, FolderWithACustomIconFileGivesTwoWorkersOrThreeWhenForced) {
   setIconOn(dir / "b.webloc");
 
   StandInWorker::started.clear();
+  StandInWorker::urls.clear();
   EXPECT_EQ(app::runIconifyingMode<StandInWorker>(optionsFor(dir.path(), false), nullptr), 0);
   std::vector<std::string> got = StandInWorker::started;
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{dir / "a.webloc", dir / "c.webloc"}));
+  EXPECT_EQ(StandInWorker::urls, (std::vector<std::optional<std::string>>(2, "http://x/")));
   EXPECT_TRUE(StandInWorker::baseIconPresentAtStart);
   EXPECT_EQ(platform::liveSourceCount(), 0);
 
