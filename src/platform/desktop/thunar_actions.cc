@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/path.h"
 #include "base/printable_text.h"
 #include "base/reason.h"
@@ -58,8 +59,7 @@ bool declaresAnotherEncoding(const std::string& text) {
   char quote = declaration[at + 9];
   size_t end = declaration.find(quote, at + 10);
   if (end == std::string::npos) return false;
-  std::string name = declaration.substr(at + 10, end - at - 10);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string name = base::asciiLowercase(declaration.substr(at + 10, end - at - 10));
   return name != "utf-8" && name != "utf8";
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "base/ascii.h"
 #include "base/reason.h"
 #include "platform/net/curl_transfer.h"
 
@@ -58,20 +59,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
   for (const auto& [key, value] : headers)
-    if (equalIgnoringCase(key, name)) return value;
+    if (base::equalsIgnoringAsciiCase(key, name)) return value;
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 
+#include "base/ascii.h"
 #include "platform/net/url.h"
 #include "platform/system/glib_handles.h"
 
@@ -41,9 +42,7 @@ std::optional<std::string> urlSiteDomain(const std::string& url) {
   UriPtr uri = parseWebURL(url);
   const char* rawHost = uri ? g_uri_get_host(uri.get()) : nullptr;
   if (!rawHost || !*rawHost) return std::nullopt;
-  std::string host = rawHost;
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string host = base::asciiLowercase(rawHost);
   if (!host.empty() && host.back() == '.') host.pop_back();
   std::string site = host;
   if (!g_hostname_is_ip_address(host.c_str())) {

@@ -1,11 +1,11 @@
 #include "platform/net/url.h"
-#include "base/base64.h"
-
-#include "platform/system/glib_handles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#include "base/ascii.h"
+#include "base/base64.h"
+#include "platform/system/glib_handles.h"
 
 namespace platform {
 
@@ -43,10 +43,7 @@ std::string urlScheme(const std::string& url) {
   std::string text = trimmedURLText(url);
   size_t colon = schemeEnd(text);
   if (colon == std::string::npos) return {};
-  std::string scheme = text.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return scheme;
+  return base::asciiLowercase(text.substr(0, colon));
 }
 
 std::optional<std::string> urlOrigin(const std::string& url) {
@@ -99,8 +96,7 @@ std::string withTokensMasked(const std::string& url) {
     if (next == std::string::npos || next > end) next = end;
     std::string parameter = url.substr(at, next - at);
     size_t equals = parameter.find('=');
-    std::string key = parameter.substr(0, equals);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = base::asciiLowercase(parameter.substr(0, equals));
     if (equals != std::string::npos && (key == "token" || key == "access_token"))
       parameter = parameter.substr(0, equals + 1) + "***";
     out += parameter;
@@ -152,8 +148,7 @@ std::optional<std::string> decodeDataURL(const std::string& url, size_t maxBytes
   if (urlScheme(text) != "data") return std::nullopt;
   size_t comma = text.find(',');
   if (comma == std::string::npos) return std::nullopt;
-  std::string header = text.substr(5, comma - 5);
-  for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string header = base::asciiLowercase(text.substr(5, comma - 5));
   std::string payload = text.substr(comma + 1);
   // Percent-encoding may appear in both forms.
   GBytesPtr unescaped(g_uri_unescape_bytes(payload.c_str(), payload.size(), nullptr, nullptr));

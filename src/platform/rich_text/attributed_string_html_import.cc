@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
 #include "platform/rich_text/xml_doc.h"
@@ -28,14 +29,9 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The charset a document names in its first kilobytes, or "" when none.
 std::string declaredCharset(const std::string& html) {
-  std::string head = lower(html.substr(0, 4096));
+  std::string head = base::asciiLowercase(html.substr(0, 4096));
   size_t at = head.find("charset=");
   if (at == std::string::npos) return "";
   at += 8;
@@ -48,7 +44,7 @@ std::string declaredCharset(const std::string& html) {
 }
 
 std::optional<Color> parseColor(std::string text) {
-  text = lower(text);
+  text = base::asciiLowercase(text);
   size_t start = text.find_first_not_of(" \t");
   size_t end = text.find_last_not_of(" \t;");
   if (start == std::string::npos) return std::nullopt;
@@ -102,7 +98,7 @@ std::optional<Color> parseColor(std::string text) {
 
 // The value of "color:" in an inline style.
 std::optional<Color> styleColor(const std::string& style) {
-  std::string s = lower(style);
+  std::string s = base::asciiLowercase(style);
   for (size_t at = s.find("color"); at != std::string::npos; at = s.find("color", at + 5)) {
     if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '-'))
       continue;  // background-color and the like
@@ -141,7 +137,7 @@ class HtmlLayout {
         continue;
       }
       if (node->type != XML_ELEMENT_NODE) continue;
-      std::string name = lower(reinterpret_cast<const char*>(node->name));
+      std::string name = base::asciiLowercase(reinterpret_cast<const char*>(node->name));
       if (isOneOf(name, {"head", "script", "style", "title", "template", "noscript"})) continue;
       Attributes inner = attrs;
       if (isOneOf(name, {"b", "strong", "th", "h1", "h2", "h3", "h4", "h5", "h6"}))

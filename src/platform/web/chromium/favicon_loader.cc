@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "platform/image/favicon_decoder.h"
 #include "platform/image/favicon_image.h"
 #include "platform/net/url.h"
@@ -65,8 +66,8 @@ void FaviconLoader::onAttributes(size_t index, const Json& result, const Json* e
     IconLink& link = links_[index];
     for (size_t i = 0; i + 1 < list.size(); i += 2) {
       if (!list[i].is_string() || !list[i + 1].is_string()) continue;
-      std::string name = list[i].get<std::string>(), value = list[i + 1].get<std::string>();
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string name = base::asciiLowercase(list[i].get<std::string>());
+      std::string value = list[i + 1].get<std::string>();
       if (name == "rel")
         link.rel = value;
       else if (name == "href")

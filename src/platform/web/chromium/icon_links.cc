@@ -5,20 +5,15 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/ascii.h"
 #include "platform/image/favicon_image.h"
 
 namespace platform::chromium {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::vector<std::string> tokens(const std::string& text) {
-  std::istringstream in(lower(text));
+  std::istringstream in(base::asciiLowercase(text));
   std::vector<std::string> out;
   for (std::string token; in >> token;) out.push_back(token);
   return out;
@@ -41,10 +36,10 @@ std::vector<int> declaredSides(const std::string& sizes) {
 }
 
 bool isScalable(const IconLink& link) {
-  if (lower(link.type) == "image/svg+xml") return true;
+  if (base::asciiLowercase(link.type) == "image/svg+xml") return true;
   for (const std::string& token : tokens(link.sizes))
     if (token == "any") return true;
-  std::string path = lower(link.href.substr(0, link.href.find_first_of("?#")));
+  std::string path = base::asciiLowercase(link.href.substr(0, link.href.find_first_of("?#")));
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/ascii.h"
 #include "platform/net/url.h"
 
 namespace platform::chromium {
@@ -22,9 +23,7 @@ bool mayLoadURL(const std::string& url, bool allowFiles) {
   if (scheme == "http" || scheme == "https" || scheme == "data") return true;
   if (scheme == "file") return allowFiles;
   if (scheme == "about") {
-    std::string text = trimmedURLText(url);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text == "about:blank";
+    return base::equalsIgnoringAsciiCase(trimmedURLText(url), "about:blank");
   }
   return false;
 }
