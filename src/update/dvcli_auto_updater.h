@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ansi/sgr_converter.h"
 #include "base/error_value.h"
+#include "text/sgr_converter.h"
 #include "update/update_provider.h"
 #include "update/update_settings.h"
 

@@ -1,7 +1,7 @@
 #include "update/release_notes.h"
 
-#include "ansi/rich_text_wrapping.h"
 #include "base/utf16.h"
+#include "text/rich_text_wrapping.h"
 #include "update/server_text.h"
 
 namespace update {

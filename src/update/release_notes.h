@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ansi/sgr_converter.h"
+#include "text/sgr_converter.h"
 
 namespace update {
 

@@ -1,7 +1,7 @@
 // What a self-update is given: the build's settings (the update site, the
 // publisher's key, the bounds of a download), which environment variables of
 // the same names may change for staging and tests. Read once at the
-// program's start (main/settings.cc) and handed to the updater.
+// program's start (app/settings.cc) and handed to the updater.
 #pragma once
 
 #include <cstdint>

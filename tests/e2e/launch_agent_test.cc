@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "launchagents/launch_agent.h"
+#include "agents/launch_agent.h"
 #include "platform/plist/property_list.h"
 #include "platform/system/file_system.h"
 #include "support/run_program.h"

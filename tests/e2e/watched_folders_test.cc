@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "launchagents/launch_agent.h"
+#include "agents/launch_agent.h"
 #include "platform/desktop/service_manager.h"
 #include "support/eventually.h"
 #include "support/iconify_fixture.h"

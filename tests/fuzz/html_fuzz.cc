@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ansi/sgr_converter.h"
+#include "text/sgr_converter.h"
 #include "update/release_notes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

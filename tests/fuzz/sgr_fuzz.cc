@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ansi/rich_text_wrapping.h"
-#include "ansi/sgr_converter.h"
+#include "text/rich_text_wrapping.h"
+#include "text/sgr_converter.h"
 
 using text::CodeAndLocation;
 using text::SgrConverter;

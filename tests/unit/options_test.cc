@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "app/options.h"
 #include "base/path.h"
-#include "main/options.h"
 
 using app::RunOptions;
 

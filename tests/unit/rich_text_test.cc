@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ansi/rich_text_wrapping.h"
-#include "ansi/sgr_converter.h"
 #include "base/utf16.h"
 #include "platform/rich_text/attributed_string.h"
+#include "text/rich_text_wrapping.h"
+#include "text/sgr_converter.h"
 
 using platform::AttributedString;
 using platform::AttributeKey;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/run_driver.h"
 #include "iconify/iconifier_context.h"
-#include "main/run_driver.h"
 #include "platform/desktop/custom_icon_store.h"
 #include "platform/system/run_loop.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "main/settings.h"
+#include "app/settings.h"
 #include "platform/web/chromium/browser_pool.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ansi/sgr_converter.h"
+#include "text/sgr_converter.h"
 
 using platform::Color;
 

@@ -2,8 +2,8 @@
 // text, and rich text back to escaped text.
 #include <gtest/gtest.h>
 
-#include "ansi/sgr_converter.h"
 #include "base/utf16.h"
+#include "text/sgr_converter.h"
 
 using platform::AttributedString;
 using platform::AttributeKey;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ansi/sgr_converter.h"
 #include "base/utf16.h"
+#include "text/sgr_converter.h"
 
 namespace text {
 

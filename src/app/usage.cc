@@ -1,4 +1,4 @@
-#include "main/usage.h"
+#include "app/usage.h"
 
 namespace app {
 

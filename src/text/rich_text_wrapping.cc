@@ -1,4 +1,4 @@
-#include "ansi/rich_text_wrapping.h"
+#include "text/rich_text_wrapping.h"
 
 #include "base/str_concat.h"
 

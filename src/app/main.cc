@@ -1,4 +1,4 @@
-#include "main/snap_glyph.h"
+#include "app/snap_glyph.h"
 #include "platform/image/favicon_decoder.h"
 
 int main(int argc, char** argv) {

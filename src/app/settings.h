@@ -20,7 +20,7 @@ struct Settings {
   platform::WebEngineSettings engine;
   unsigned backgroundThreads = 1;
   // Set by the watch's service units (not for people): the run also takes
-  // what arrives while it works (main/folder_follow_up.h).
+  // what arrives while it works (app/folder_follow_up.h).
   bool watchedRun = false;
   // Set by snapglyph-action (not for people): the existing file the run
   // appends its run report to (iconify/run_report.h); "" for none.

@@ -1,7 +1,7 @@
 // Escaped text to rich text: parsing SGR sequences into codes, pairing
 // opening codes with the codes that end them, and laying the runs over the
 // clean text.
-#include "ansi/sgr_converter.h"
+#include "text/sgr_converter.h"
 
 namespace text {
 

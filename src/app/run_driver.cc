@@ -1,4 +1,4 @@
-#include "main/run_driver.h"
+#include "app/run_driver.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "main/options.h"
+#include "app/options.h"
 
 #include <glib.h>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ansi/sgr_converter.h"
+#include "text/sgr_converter.h"
 
 #include <cmath>
 #include <limits>

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_follow_up.h"
+#include "app/options.h"
+#include "app/progress_line.h"
 #include "base/console.h"
 #include "base/path.h"
 #include "iconify/iconifier_context.h"
 #include "iconify/link_file.h"
 #include "iconify/run_report.h"
-#include "main/folder_follow_up.h"
-#include "main/options.h"
-#include "main/progress_line.h"
 #include "platform/system/file_system.h"
 #include "platform/system/folder_lock.h"
 #include "platform/system/run_loop.h"
@@ -192,7 +192,7 @@ struct FollowUpHooks {
 // The iconifying mode: workers' pages load in engine (absent only for
 // stand-in workers). *iconsSetOut, when given, is how many icons the run
 // set. A run that the folder's watch started (options.followFolder) also
-// takes what arrives while it runs (main/folder_follow_up.h).
+// takes what arrives while it runs (app/folder_follow_up.h).
 template <typename Worker>
 int runIconifyingMode(const RunOptions& options, platform::WebEngine* engine,
                       size_t* iconsSetOut = nullptr, const FollowUpHooks& hooks = {}) {

@@ -1,6 +1,6 @@
+#include "agents/launch_agent.h"
 #include "base/console.h"
 #include "base/path.h"
-#include "launchagents/launch_agent.h"
 #include "platform/system/file_system.h"
 
 namespace agents {

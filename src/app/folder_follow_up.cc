@@ -1,4 +1,4 @@
-#include "main/folder_follow_up.h"
+#include "app/folder_follow_up.h"
 
 #include "base/path.h"
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "agents/launch_agent.h"
 #include "base/console.h"
 #include "base/path.h"
 #include "base/program_info.h"
 #include "base/write_all.h"
-#include "launchagents/launch_agent.h"
 #include "platform/desktop/service_manager.h"
 #include "platform/plist/property_list.h"
 #include "platform/system/digest.h"

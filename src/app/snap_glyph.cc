@@ -1,4 +1,4 @@
-#include "main/snap_glyph.h"
+#include "app/snap_glyph.h"
 
 #include <libgen.h>
 #include <malloc.h>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "agents/launch_agent.h"
+#include "app/options.h"
+#include "app/run_driver.h"
+#include "app/settings.h"
+#include "app/usage.h"
 #include "base/console.h"
 #include "base/program_info.h"
 #include "iconify/webloc_iconifier.h"
-#include "launchagents/launch_agent.h"
-#include "main/options.h"
-#include "main/run_driver.h"
-#include "main/settings.h"
-#include "main/usage.h"
 #include "platform/desktop/service_manager.h"
 #include "platform/desktop/thumbnailer_registration.h"
 #include "platform/system/background_work.h"
