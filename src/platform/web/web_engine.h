@@ -54,7 +54,7 @@ struct WebEngineSettings {
 
 // Browsers of the run's own for a machine: 3 from 12 cores with 6 GiB
 // available, 2 from 8 cores with 4 GiB, else 1 (memory 0: unknown, not a
-// bound). Measured on 100 real pages (bench/README.md, "Browsers by cores").
+// bound). Measured on 100 real pages (bench/journal.md, "Browsers by cores").
 size_t browserPoolSizeFor(unsigned cores, uint64_t availableMemory);
 
 class WebEngine {

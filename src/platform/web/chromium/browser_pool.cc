@@ -17,17 +17,17 @@ namespace platform::chromium {
 namespace {
 
 // Pages loading at once, over all browsers of the run's own pool: eight, or
-// four a browser where there are more than two (bench/README.md, "1000
+// four a browser where there are more than two (bench/journal.md, "1000
 // distinct hosts with three browsers"). The run's settings may name another.
 constexpr size_t DEFAULT_MAX_PAGES = 8;
 constexpr size_t PAGES_PER_BROWSER = 4;
 // Pages open at once (loading, or loaded and waiting for a delay or a
 // capture): eight per page allowed to load, at most MAX_DEFAULT_OPEN_PAGES;
 // as many again may stay open only for a site icon on its way (in their
-// grace before the capture, or after it: bench/README.md, "Slow site
+// grace before the capture, or after it: bench/journal.md, "Slow site
 // icons"). Pages that wait for a -d delay stay open that long; a low bound
 // serialises such runs by batches, a high one costs about 25 MB per open
-// page (bench/README.md, "`-d 3` within a gigabyte"). The run's settings
+// page (bench/journal.md, "`-d 3` within a gigabyte"). The run's settings
 // may name another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;

@@ -112,7 +112,7 @@ std::vector<std::string> browserCommandLine(const std::string& binary,
                                    "--disable-back-forward-cache",
                                    // Every page opens in a context of its own, and a spare
                                    // renderer kept ready for a context is never used by
-                                   // the next one (bench/README.md, "Every link in a
+                                   // the next one (bench/journal.md, "Every link in a
                                    // browser context of its own").
                                    "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
                                    "SpareRendererForSitePerProcess",
@@ -139,7 +139,7 @@ std::optional<std::string> findBrowserBinary(const std::string& configured) {
   }
   // The headless shell first: the same engine without the parts of a
   // browser with windows, whose private contexts, one a page, cost its main
-  // thread a fraction (bench/README.md, "The headless shell; pages as people
+  // thread a fraction (bench/journal.md, "The headless shell; pages as people
   // see them").
   for (const char* name : {"chromium-headless-shell", "chrome-headless-shell", "chromium",
                            "chromium-browser", "google-chrome"}) {
