@@ -47,6 +47,52 @@ std::optional<std::string> PlistRef::stringValue() const {
   return std::string(text, length);
 }
 
+namespace {
+
+// The shortest form that reads back the same value, as 1.5 for 1.5.
+std::string realDescription(plist_t n) {
+  double value = 0;
+  plist_get_real_val(n, &value);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  for (int digits = 1; digits <= 17; ++digits) {
+    char shorter[64];
+    std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
+    if (std::strtod(shorter, nullptr) == value) return shorter;
+  }
+  return text;
+}
+
+std::string dateDescription(plist_t n) {
+  int32_t seconds = 0, microseconds = 0;
+  plist_get_date_val(n, &seconds, &microseconds);
+  // Seconds since 2001-01-01, the property lists' own epoch.
+  time_t unixTime = static_cast<time_t>(seconds) + 978307200;
+  char text[64];
+  struct tm utc {};
+  gmtime_r(&unixTime, &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
+  return text;
+}
+
+// The length and the first 24 bytes in hexadecimal.
+std::string dataDescription(plist_t n) {
+  char* data = nullptr;
+  uint64_t length = 0;
+  plist_get_data_val(n, &data, &length);
+  std::string text = "{length = " + std::to_string(length) + ", bytes = 0x";
+  static const char* hex = "0123456789abcdef";
+  for (uint64_t i = 0; i < length && i < 24; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    text += hex[c >> 4];
+    text += hex[c & 15];
+  }
+  std::free(data);
+  return text + (length > 24 ? "...}" : "}");
+}
+
+}  // namespace
+
 std::string PlistRef::description() const {
   if (!node_) return "(null)";
   plist_t n = node(node_);
@@ -65,44 +111,12 @@ std::string PlistRef::description() const {
       // Negative integers are kept as their two's complement.
       return std::to_string(static_cast<int64_t>(value));
     }
-    case PLIST_REAL: {
-      double value = 0;
-      plist_get_real_val(n, &value);
-      char text[64];
-      std::snprintf(text, sizeof text, "%.17g", value);
-      // The shortest form that reads back the same value, as 1.5 for 1.5.
-      for (int digits = 1; digits <= 17; ++digits) {
-        char shorter[64];
-        std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
-        if (std::strtod(shorter, nullptr) == value) return shorter;
-      }
-      return text;
-    }
-    case PLIST_DATE: {
-      int32_t seconds = 0, microseconds = 0;
-      plist_get_date_val(n, &seconds, &microseconds);
-      // Seconds since 2001-01-01, the property lists' own epoch.
-      time_t unixTime = static_cast<time_t>(seconds) + 978307200;
-      char text[64];
-      struct tm utc {};
-      gmtime_r(&unixTime, &utc);
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
-      return text;
-    }
-    case PLIST_DATA: {
-      char* data = nullptr;
-      uint64_t length = 0;
-      plist_get_data_val(n, &data, &length);
-      std::string text = "{length = " + std::to_string(length) + ", bytes = 0x";
-      static const char* hex = "0123456789abcdef";
-      for (uint64_t i = 0; i < length && i < 24; ++i) {
-        unsigned char c = static_cast<unsigned char>(data[i]);
-        text += hex[c >> 4];
-        text += hex[c & 15];
-      }
-      std::free(data);
-      return text + (length > 24 ? "...}" : "}");
-    }
+    case PLIST_REAL:
+      return realDescription(n);
+    case PLIST_DATE:
+      return dateDescription(n);
+    case PLIST_DATA:
+      return dataDescription(n);
     case PLIST_ARRAY: {
       std::string text = "(";
       for (PlistRef item : arrayItems()) text += (text.size() > 1 ? ", " : "") + item.description();
