@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "agents/launch_agent.h"
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/settings.h"
@@ -23,6 +22,7 @@
 #include "platform/system/file_reference.h"
 #include "platform/web/web_engine.h"
 #include "update/dvcli_auto_updater.h"
+#include "watch/launch_agent.h"
 
 namespace app {
 
@@ -84,14 +84,14 @@ int snapGlyphMain(int argc, char** argv) {
 
   if (options.firstArgumentIsUpdate) return checkForUpdates();
   if (options.listAgents) {
-    agents::printLaunchAgentWatchPaths();
+    watch::printLaunchAgentWatchPaths();
     return 0;
   }
   if (options.addAgent) {
     // Only the watch's own setting is read here: the rest is for its runs.
     platform::WatchOptions watch;
     watch.refreshAfterSeconds = refreshAfterSetting();
-    return agents::generateLaunchAgent(options.path, watch) ? 0 : 1;
+    return watch::generateLaunchAgent(options.path, watch) ? 0 : 1;
   }
 
   platform::raiseDescriptorLimit();

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "agents/launch_agent.h"
 #include "platform/plist/property_list.h"
 #include "platform/system/file_system.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "watch/launch_agent.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(LaunchAgents, AgentFilesHoldExactlyTheLabelProgramAndWatchedPath) {
     std::string file = agentFile(c.label);
     EXPECT_EQ(r.out, "The launch agent has been saved to:\n  " + file +
                          "\nThe launch agent has been successfully loaded.\n");
-    EXPECT_EQ(readTextFile(file), expectedAgent(agents::encodeForXML(c.label), c.encodedPath));
+    EXPECT_EQ(readTextFile(file), expectedAgent(watch::encodeForXML(c.label), c.encodedPath));
     auto parsed = platform::dictionaryWithContentsOfFile(file);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->root().objectForKey("Label").stringValue(), c.label);

@@ -7,11 +7,11 @@
 
 #include <atomic>
 
-#include "agents/launch_agent.h"
 #include "platform/desktop/service_manager.h"
 #include "support/eventually.h"
 #include "support/iconify_fixture.h"
 #include "support/user_manager.h"
+#include "watch/launch_agent.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class WatchedFolders : public ::testing::Test {
     server.start();
     folder = manager.home() + "/Links";
     manager.run({"/bin/mkdir", folder});
-    unit = platform::systemdEscape(agents::launchAgentLabel(folder));
+    unit = platform::systemdEscape(watch::launchAgentLabel(folder));
   }
   void TearDown() override {
     release = true;
@@ -213,7 +213,7 @@ TEST_F(WatchedFolders, AFolderThatGoesAwayAndComesBackLeavesNothingFailed) {
   manager.run(
       {"/bin/rm", units + ".path", units + ".service", units + "-relay.path",
        units + "-relay.service",
-       manager.home() + "/Library/LaunchAgents/" + agents::launchAgentLabel(folder) + ".plist"});
+       manager.home() + "/Library/LaunchAgents/" + watch::launchAgentLabel(folder) + ".plist"});
   manager.systemctl({"daemon-reload"});
   EXPECT_EQ(manager.systemctl({"--failed", "--no-legend", "--plain"}), "");
   EXPECT_EQ(manager.systemctl({"list-units", "--all", "--no-legend", "--plain", unit + ".*"}), "");
@@ -252,7 +252,7 @@ TEST_F(WatchedFolders, ARefreshTimerIsThereOnlyWhenAskedForAndMakesStaleIconsAga
   manager.run({"/bin/mkdir", plain});
   ProgramResult plainWatch = manager.run(snapGlyphCommand({"-a", plain}));
   ASSERT_EQ(plainWatch.exitStatus, 0) << plainWatch.out << plainWatch.err;
-  std::string plainUnit = platform::systemdEscape(agents::launchAgentLabel(plain));
+  std::string plainUnit = platform::systemdEscape(watch::launchAgentLabel(plain));
   auto timerFileExists = [&](const std::string& name) {
     std::string path = manager.home() + "/.config/systemd/user/" + name + "-refresh.timer";
     return manager.run({"/usr/bin/test", "-e", path}).exitStatus == 0;

@@ -9,7 +9,7 @@
 
 #include "platform/plist/property_list.h"
 
-namespace agents {
+namespace watch {
 
 inline constexpr const char* LAUNCH_AGENT_LABEL_PREFIX = "org.dravik.snapGlyph.";
 inline constexpr const char* LAUNCH_AGENTS_FOLDER = "~/Library/LaunchAgents";
@@ -50,4 +50,4 @@ void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>&
 // Prints each watched path of the tool's agents on its own line.
 void printLaunchAgentWatchPaths();
 
-}  // namespace agents
+}  // namespace watch

@@ -1,9 +1,9 @@
-#include "agents/launch_agent.h"
 #include "base/console.h"
 #include "base/path.h"
 #include "platform/system/file_system.h"
+#include "watch/launch_agent.h"
 
-namespace agents {
+namespace watch {
 
 void iterateOurLaunchAgents(const std::function<void(platform::PlistRef agent)>& callback) {
   std::string folder = base::standardizePath(LAUNCH_AGENTS_FOLDER);
@@ -36,4 +36,4 @@ void printLaunchAgentWatchPaths() {
   });
 }
 
-}  // namespace agents
+}  // namespace watch

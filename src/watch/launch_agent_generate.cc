@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "agents/launch_agent.h"
 #include "base/console.h"
 #include "base/path.h"
 #include "base/program_info.h"
@@ -18,8 +17,9 @@
 #include "platform/system/digest.h"
 #include "platform/system/executable_path.h"
 #include "platform/system/file_system.h"
+#include "watch/launch_agent.h"
 
-namespace agents {
+namespace watch {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool generateLaunchAgent(const std::string& path, const platform::WatchOptions& 
   return true;
 }
 
-}  // namespace agents
+}  // namespace watch
