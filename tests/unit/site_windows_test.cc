@@ -1,7 +1,8 @@
 // The kept windows of sites against scripted browser answers: a window
 // given back is reset before the next page of its site gets it, sites never
 // share a context, and a window no page waits for, a failed reset or a
-// retired context closes it (the last window of a context with the context).
+// retired context (after a crash, a dialog or a cut message) closes it (the
+// last window of a context with the context).
 #include "platform/web/chromium/site_windows.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,25 @@ TEST(SiteWindows, AFailedResetOrARetiredContextClosesTheWindow) {
     EXPECT_EQ(w.windows.contextFor(SITE), "");  // the next page gets a new context
     w.windows.giveBack(crashed, true);          // kept no more: the context goes
     EXPECT_TRUE(w.host.wasSent("Target.disposeBrowserContext"));
+  }
+  {
+    // A cut message, of no page that can be told: every site's context.
+    Windows w;
+    const std::string other = "https://other.test";
+    w.wanted.insert(other);
+    KeptWindow a = w.opened(SITE, 1), b = w.opened(other, 2), open = w.opened(SITE, 3);
+    w.windows.giveBack(a, true);
+    w.answerReset();
+    w.windows.giveBack(b, true);
+    w.answerReset();
+    w.windows.retireAll();
+    EXPECT_EQ(w.host.answer("Target.closeTarget")["targetId"], "T1");
+    EXPECT_EQ(w.host.answer("Target.disposeBrowserContext")["browserContextId"], b.contextId);
+    EXPECT_EQ(w.windows.contextFor(SITE), "");
+    EXPECT_EQ(w.windows.contextFor(other), "");
+    EXPECT_FALSE(w.windows.hasWindowFor(SITE));
+    w.windows.giveBack(open, true);  // the page still open does not keep its window
+    EXPECT_EQ(w.host.answer("Target.disposeBrowserContext")["browserContextId"], open.contextId);
   }
 }
 

@@ -42,8 +42,13 @@ void Browser::connected(std::unique_ptr<MessageTransport> transport) {
       [this](const std::string& note) {
         if (callbacks_.note) callbacks_.note(note);
       });
-  connection_->setCutMessageHandler(
-      [this](const std::string& head) { pausedRequests_.handleCut(head, Session(*this, "")); });
+  // A message too large to take whole was for a page of this browser, and
+  // which one cannot be told: no site's context is trusted with a further
+  // page (what the page left there is not known).
+  connection_->setCutMessageHandler([this](const std::string& head) {
+    pausedRequests_.handleCut(head, Session(*this, ""));
+    siteWindows_.retireAll();
+  });
   // A browser that never answers (a binary that is no browser, a browser
   // that hangs) must not hold the run: the page time-out does not start
   // before a browser is there.

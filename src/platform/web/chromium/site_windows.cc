@@ -1,6 +1,7 @@
 #include "platform/web/chromium/site_windows.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/web/chromium/json_fields.h"
 
@@ -65,6 +66,12 @@ void SiteWindows::retire(const std::string& contextId) {
     if ((*it)->kept.contextId == contextId && (*it)->ready) close(it);
     it = next;
   }
+}
+
+void SiteWindows::retireAll() {
+  std::vector<std::string> ids;
+  for (const auto& [id, context] : contexts_) ids.push_back(id);
+  for (const std::string& id : ids) retire(id);
 }
 
 void SiteWindows::closeUnwanted() {

@@ -72,6 +72,9 @@ class SiteWindows : public BrowserClient {
   // The context's pages may have left state behind: it takes no new page
   // and goes once its windows have been given back.
   void retire(const std::string& contextId);
+  // Every context may have: a message of the browser's was cut, and which
+  // page it was for cannot be told.
+  void retireAll();
 
   // Closes the kept windows of sites no page waits for any more.
   void closeUnwanted();
