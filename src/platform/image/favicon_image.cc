@@ -1,16 +1,9 @@
 #include "platform/image/favicon_image.h"
 
-#include <cmath>
-
 #include "platform/image/ico_file.h"
 #include "platform/image/image_header.h"
 
 namespace platform {
-
-double iconSizeDistance(int side, int wanted) {
-  if (side <= 0 || wanted <= 0) return 1e9;
-  return std::fabs(std::log(double(side) / wanted));
-}
 
 namespace {
 

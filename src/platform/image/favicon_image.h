@@ -15,10 +15,6 @@ inline constexpr int FAVICON_DRAWN_SIDE = 100;
 // Largest side of a decoded favicon; bigger ones are scaled down on decoding.
 inline constexpr int FAVICON_MAX_SIDE = 256;
 
-// How far an icon of the given side is from the wanted one, by ratio: twice
-// as large is as far as half as large.
-double iconSizeDistance(int side, int wanted);
-
 // The icon image of the file's bytes (PNG, GIF, JPEG, BMP, WebP, ICO or SVG);
 // absent for damaged or unreadable data, other formats, and rasters whose
 // header states more than Image::MAX_DECODED_PIXELS (refused before any

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/image/favicon_image.h"
+#include "platform/image/icon_size.h"
 
 namespace platform {
 

@@ -24,7 +24,7 @@
 #include "platform/web/chromium/browser_supervisor.h"
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/favicon_cache.h"
-#include "platform/web/web_engine.h"
+#include "platform/web/web_engine_settings.h"
 
 namespace platform::chromium {
 
@@ -57,7 +57,7 @@ class BrowserPool : public PageScheduler {
   // Closes the browsers and removes their profiles; later pages start anew.
   void shutdown();
 
-  void setFailureReporter(WebEngine::FailureReporter reporter) {
+  void setFailureReporter(WebEngineFailureReporter reporter) {
     failureReporter_ = std::move(reporter);
   }
   void setNoteHandler(std::function<void(const std::string&)> handler) {
@@ -123,7 +123,7 @@ class BrowserPool : public PageScheduler {
   std::deque<EnginePage*> queue_;
   base::ErrorValue failure_;
   FaviconCache faviconCache_;
-  WebEngine::FailureReporter failureReporter_;
+  WebEngineFailureReporter failureReporter_;
   std::function<void(const std::string&)> noteHandler_;
 };
 

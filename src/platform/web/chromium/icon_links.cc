@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/ascii.h"
-#include "platform/image/favicon_image.h"
+#include "platform/image/icon_size.h"
 
 namespace platform::chromium {
 
