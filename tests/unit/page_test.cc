@@ -601,3 +601,35 @@ TEST(Page, APageSentOnToAnotherSiteRetiresItsSitesContext) {
   loadAndLetGo(first, host, "http://a.test");
   EXPECT_EQ(host.answer("Target.disposeBrowserContext")["browserContextId"], "C1");
 }
+
+TEST(Page, PagesOfASiteOpeningAtOnceShareTheContextTheFirstMakes) {
+  SiteHost host;
+  PageUnderTest first, second, third;
+  first.view.setMainFrameURL("http://a.test/1");
+  second.view.setMainFrameURL("http://www.a.test/2");
+  third.view.setMainFrameURL("http://b.test/");  // another site makes its own
+  for (PageUnderTest* t : {&first, &second, &third}) opening(*t, host);
+  // One context for a.test, one for b.test, though three pages asked at once.
+  host.answer("Target.createBrowserContext", {{"browserContextId", "C1"}});
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T1"}})["browserContextId"], "C1");
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T2"}})["browserContextId"], "C1");
+  host.answer("Target.createBrowserContext", {{"browserContextId", "C3"}});
+  EXPECT_FALSE(host.wasSent("Target.createBrowserContext"));
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T3"}})["browserContextId"], "C3");
+  // All three close before the first of them waits for the main loop to run dry.
+  for (PageUnderTest* t : {&first, &second, &third}) t->viewOwner.reset();
+}
+
+TEST(Page, PagesWaitingForTheirSitesContextMakeTheirOwnWhenItFails) {
+  SiteHost host;
+  PageUnderTest first, second;
+  first.view.setMainFrameURL("http://a.test/1");
+  second.view.setMainFrameURL("http://a.test/2");
+  opening(first, host);
+  opening(second, host);
+  Json error = {{"code", -32000}, {"message", "Failed to create browser context"}};
+  host.answer("Target.createBrowserContext", Json::object(), &error);
+  // The first fails; the second, which waited for it, makes one of its own.
+  host.answer("Target.createBrowserContext", {{"browserContextId", "C2"}});
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T2"}})["browserContextId"], "C2");
+}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/net/site.h"
 #include "support/scripted_host.h"
@@ -118,6 +119,30 @@ TEST(SiteWindows, SitesNeverShareAContextAndWindowsNoPageWantsClose) {
   w.wanted.clear();
   w.windows.closeUnwanted();
   EXPECT_EQ(w.host.answer("Target.disposeBrowserContext")["browserContextId"], a.contextId);
+}
+
+TEST(SiteWindows, PagesOfASiteOpeningAtOnceWaitForTheContextTheFirstMakes) {
+  for (bool made : {true, false}) {
+    Windows w;
+    const std::string other = "https://other.test";
+    std::vector<std::string> told;
+    auto wait = [&] {
+      w.windows.whenMade(SITE, [&](const std::string& id) { told.push_back(id); });
+    };
+    w.windows.making(SITE);
+    EXPECT_TRUE(w.windows.isMaking(SITE));
+    EXPECT_FALSE(w.windows.isMaking(other));  // another site makes its own
+    wait();
+    wait();
+    EXPECT_TRUE(told.empty());
+    if (made)
+      w.windows.adopt(SITE, "C1");
+    else
+      w.windows.notMade(SITE);  // each waiting page makes its own
+    EXPECT_EQ(told, std::vector<std::string>(2, made ? "C1" : "")) << made;
+    EXPECT_FALSE(w.windows.isMaking(SITE));
+    EXPECT_EQ(w.windows.contextFor(SITE), made ? "C1" : "");
+  }
 }
 
 TEST(SiteWindows, AFailedResetOrARetiredContextClosesTheWindow) {

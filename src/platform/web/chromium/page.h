@@ -74,6 +74,7 @@ class Page : public EnginePage, public AuthenticationChallengeSender {
   enum class Phase { Idle, Queued, Opening, Open, Closed };
 
   // Opening and navigating.
+  void makeContext();
   void onContextCreated(const Json& result, const Json* error);
   // A tab in the site's context (made when it has none), or a kept one.
   void openInSiteContext(SiteWindows& windows);

@@ -43,23 +43,40 @@ void Page::open(SessionHost& browser) {
         });
     return;
   }
-  browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
-                 attempt_->life.guard([this](const Json& result, const Json* error) {
-                   onContextCreated(result, error);
-                 }));
+  makeContext();
 }
 
 void Page::openInSiteContext(SiteWindows& windows) {
   attempt_->contextId = windows.contextFor(*site_);
-  if (attempt_->contextId.empty()) {
-    browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
-                   attempt_->life.guard([this](const Json& result, const Json* error) {
-                     onContextCreated(result, error);
-                   }));
+  if (!attempt_->contextId.empty()) {
+    windows.windowBegun(attempt_->contextId);
+    createTarget();
     return;
   }
-  windows.windowBegun(attempt_->contextId);
-  createTarget();
+  // Pages of a site that open at once share the context the first of them
+  // makes; one that could not be made leaves each to make its own.
+  if (windows.isMaking(*site_)) {
+    windows.whenMade(*site_, attempt_->life.guard([this, &windows](const std::string& contextId) {
+      if (phase_ != Phase::Opening || !browser_) return;
+      if (contextId.empty()) {
+        makeContext();
+        return;
+      }
+      attempt_->contextId = contextId;
+      windows.windowBegun(contextId);
+      createTarget();
+    }));
+    return;
+  }
+  windows.making(*site_);
+  makeContext();
+}
+
+void Page::makeContext() {
+  browser_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
+                 attempt_->life.guard([this](const Json& result, const Json* error) {
+                   onContextCreated(result, error);
+                 }));
 }
 
 void Page::useKeptWindow(const KeptWindow& window) {
@@ -78,7 +95,10 @@ void Page::useKeptWindow(const KeptWindow& window) {
 void Page::onContextCreated(const Json& result, const Json* error) {
   attempt_->contextId = textField(result, "browserContextId");
   SiteWindows* windows = attempt_->sharedWindow ? attempt_->browser.siteWindows() : nullptr;
-  if (windows && !attempt_->contextId.empty()) windows->adopt(*site_, attempt_->contextId);
+  if (windows && !attempt_->contextId.empty())
+    windows->adopt(*site_, attempt_->contextId);
+  else if (windows)
+    windows->notMade(*site_);
   if (phase_ != Phase::Opening || !browser_) {
     releaseWindow();  // the page closed meanwhile
     return;

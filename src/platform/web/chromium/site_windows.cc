@@ -36,6 +36,23 @@ std::string SiteWindows::contextFor(const std::string& site) const {
 
 void SiteWindows::adopt(const std::string& site, const std::string& contextId) {
   contexts_[contextId] = Context{contextId, site, 1, false};
+  auto waiting = awaiting_.extract(site);
+  if (waiting)
+    for (Made& made : waiting.mapped()) made(contextId);
+}
+
+void SiteWindows::making(const std::string& site) {
+  awaiting_[site];
+}
+
+void SiteWindows::whenMade(const std::string& site, Made made) {
+  awaiting_[site].push_back(std::move(made));
+}
+
+void SiteWindows::notMade(const std::string& site) {
+  auto waiting = awaiting_.extract(site);
+  if (waiting)
+    for (Made& made : waiting.mapped()) made("");
 }
 
 void SiteWindows::windowBegun(const std::string& contextId) {
@@ -86,6 +103,7 @@ void SiteWindows::closeUnwanted() {
 void SiteWindows::forget() {
   windows_.clear();
   contexts_.clear();
+  awaiting_.clear();
 }
 
 // ---- resetting -----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/lifeline.h"
 #include "platform/system/run_loop.h"
@@ -61,6 +62,14 @@ class SiteWindows : public BrowserClient {
   // pages (the page makes one and tells adopt()).
   std::string contextFor(const std::string& site) const;
   void adopt(const std::string& site, const std::string& contextId);
+  // A page makes the site's context: pages of the site that come meanwhile
+  // wait for it (whenMade) rather than each making one of its own; adopt()
+  // tells them its id, notMade() "" (each then makes its own).
+  void making(const std::string& site);
+  bool isMaking(const std::string& site) const { return awaiting_.count(site) > 0; }
+  using Made = std::function<void(const std::string& contextId)>;
+  void whenMade(const std::string& site, Made made);
+  void notMade(const std::string& site);
   // A page begins a window in the site's context (contextFor's); its
   // window is given back when the page is done, whatever became of it.
   void windowBegun(const std::string& contextId);
@@ -113,7 +122,9 @@ class SiteWindows : public BrowserClient {
   SessionHost& browser_;
   std::function<bool(const std::string&)> wanted_;
   std::map<std::string, Context> contexts_;  // by id
-  Windows windows_;                          // kept, ready or being reset
+  // The pages waiting for a context being made, by site.
+  std::map<std::string, std::vector<Made>> awaiting_;
+  Windows windows_;  // kept, ready or being reset
 };
 
 }  // namespace platform::chromium
