@@ -632,4 +632,17 @@ TEST(Page, PagesWaitingForTheirSitesContextMakeTheirOwnWhenItFails) {
   // The first fails; the second, which waited for it, makes one of its own.
   host.answer("Target.createBrowserContext", {{"browserContextId", "C2"}});
   EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T2"}})["browserContextId"], "C2");
+
+  // So does one whose maker goes before the browser answers it.
+  PageUnderTest maker, waiter;
+  maker.view.setMainFrameURL("http://c.test/1");
+  waiter.view.setMainFrameURL("http://c.test/2");
+  opening(maker, host);
+  opening(waiter, host);
+  maker.viewOwner.reset();
+  host.answer("Target.createBrowserContext",
+              {{"browserContextId", "C3"}});  // the maker's, too late
+  host.answer("Target.createBrowserContext", {{"browserContextId", "C4"}});
+  EXPECT_EQ(host.answer("Target.createTarget", {{"targetId", "T4"}})["browserContextId"], "C4");
+  for (PageUnderTest* t : {&first, &second, &waiter}) t->viewOwner.reset();
 }

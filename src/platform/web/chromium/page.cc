@@ -6,6 +6,7 @@
 #include "platform/web/chromium/consent_dialogs.h"
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page_attempt.h"
+#include "platform/web/chromium/site_windows.h"
 #include "platform/web/chromium/url_policy.h"
 
 namespace platform::chromium {
@@ -285,7 +286,15 @@ void Page::close() {
   if (attempt_) {
     bool keep = windowMayBeKept(previous);
     attempt_->load.stop();
-    if (browser_) releaseWindow(keep);
+    if (browser_) {
+      releaseWindow(keep);
+      // The pages of its site waiting for the context it was making make
+      // their own: the answer may never reach this page now.
+      if (SiteWindows* windows = attempt_->browser.siteWindows();
+          windows && attempt_->makingSiteContext)
+        windows->notMade(*site_);
+    }
+    attempt_->makingSiteContext = false;
   }
   browser_ = nullptr;
   engine_.release(this);

@@ -31,6 +31,7 @@ struct PageAttempt {
   bool toldOnlyIcon = false;          // the engine was told it waits only for its icon
   bool sharedWindow = false;          // its window is one of its site's (SiteWindows)
   bool windowReleased = false;        // disposed of, or given back
+  bool makingSiteContext = false;     // its site's pages wait for the context it makes
   bool leftState = false;             // it may have left state behind (a crash, a dialog)
   Timer lateContent;
   LoadWatcher load;

@@ -69,6 +69,7 @@ void Page::openInSiteContext(SiteWindows& windows) {
     return;
   }
   windows.making(*site_);
+  attempt_->makingSiteContext = true;
   makeContext();
 }
 
@@ -97,8 +98,9 @@ void Page::onContextCreated(const Json& result, const Json* error) {
   SiteWindows* windows = attempt_->sharedWindow ? attempt_->browser.siteWindows() : nullptr;
   if (windows && !attempt_->contextId.empty())
     windows->adopt(*site_, attempt_->contextId);
-  else if (windows)
+  else if (windows && attempt_->makingSiteContext)
     windows->notMade(*site_);
+  attempt_->makingSiteContext = false;
   if (phase_ != Phase::Opening || !browser_) {
     releaseWindow();  // the page closed meanwhile
     return;
