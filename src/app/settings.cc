@@ -89,6 +89,7 @@ void readEngineSettings(const Reader& reader, const Machine& machine,
   engine.browsers =
       reader.count("SNAPGLYPH_BROWSERS", MOST_BROWSERS, std::to_string(poolSize) + " is used")
           .value_or(poolSize);
+  engine.cores = machine.cores;
   engine.remoteAddresses = addressList(reader.value("SNAPGLYPH_BROWSER_URL"));
   engine.sessionsPerAddress = reader.count("SNAPGLYPH_BROWSER_SESSIONS", MOST_SESSIONS,
                                            "as many as a browser service takes are opened");

@@ -112,6 +112,7 @@ TEST(Settings, ValuesNotTakenAreToldWithWhatIsUsedInstead) {
   EXPECT_EQ(wrong.warnings.size(), 4u);  // one line each, once
   EXPECT_EQ(wrong.settings.engine.pageTimeoutSeconds, 60);
   EXPECT_EQ(wrong.settings.engine.browsers, 3u);
+  EXPECT_EQ(wrong.settings.engine.cores, 15u);  // the machine's, for the loading bound
   EXPECT_FALSE(wrong.settings.engine.darkColorScheme.has_value());
   EXPECT_FALSE(wrong.settings.engine.allowFileURLs);
 }
@@ -156,25 +157,37 @@ TEST(Settings, ValuesTaken) {
 
 // SNAPGLYPH_MAX_PAGES is the pages loading at once over the run's own
 // browsers, SNAPGLYPH_MAX_OPEN_PAGES the pages open at once (a loading page
-// is open); with browsers elsewhere both hold per address.
+// is open); with browsers elsewhere both hold per address. On fewer cores
+// than pages may load, the run's own browsers start at a page a core
+// unless the user set the bound.
 TEST(Settings, PoolBoundsMeanWhatTheSettingsSay) {
   using platform::chromium::PoolBounds;
   struct Case {
     size_t browsers;
     std::optional<size_t> maxPages, maxOpenPages;
     size_t remotes;
-    PoolBounds bounds;  // browsers, per browser loading / open, pool loading / open
+    // browsers, per browser loading / open, pool loading / open, least loading
+    PoolBounds bounds;
     std::optional<size_t> sessions = {};
+    unsigned cores = 0;
   } cases[] = {
-      {3, {}, {}, 0, {3, 4, 12, 12, 36}},  // the defaults with three browsers
-      {1, {}, {}, 0, {1, 8, 36, 8, 36}},   // and with one
-      {3, 1, {}, 0, {1, 1, 8, 1, 8}},      // one page at a time: one browser
-      {3, 2, {}, 0, {2, 1, 8, 2, 16}},     // two: two browsers, one page each
-      {3, 12, 1, 0, {1, 1, 1, 1, 1}},      // one open page: one loading
-      {3, 12, 6, 0, {3, 2, 2, 6, 6}},      // fewer open than loading: as few loading
-      {1, {}, {}, 2, {2, 8, 36, 16, 72}},  // two addresses: each its own bounds
-      {1, 2, 4, 3, {3, 2, 4, 6, 12}},
-      {1, 2, 4, 2, {6, 2, 4, 12, 24}, 3},  // three sessions at each: six browsers
+      {3, {}, {}, 0, {3, 4, 12, 12, 36, 12}},  // the defaults with three browsers
+      {1, {}, {}, 0, {1, 8, 36, 8, 36, 8}},    // and with one
+      {3, 1, {}, 0, {1, 1, 8, 1, 8, 1}},       // one page at a time: one browser
+      {3, 2, {}, 0, {2, 1, 8, 2, 16, 2}},      // two: two browsers, one page each
+      {3, 12, 1, 0, {1, 1, 1, 1, 1, 1}},       // one open page: one loading
+      {3, 12, 6, 0, {3, 2, 2, 6, 6, 6}},       // fewer open than loading: as few loading
+      {1, {}, {}, 2, {2, 8, 36, 16, 72, 16}},  // two addresses: each its own bounds
+      {1, 2, 4, 3, {3, 2, 4, 6, 12, 6}},
+      {1, 2, 4, 2, {6, 2, 4, 12, 24, 12}, 3},  // three sessions at each: six browsers
+      // By cores: few start at a page a core; a bound set, or browsers
+      // elsewhere, hold as they are; as many cores as pages change nothing.
+      {1, {}, {}, 0, {1, 8, 36, 8, 36, 2}, {}, 2},
+      {1, {}, {}, 0, {1, 8, 36, 8, 36, 1}, {}, 1},
+      {1, {}, {}, 0, {1, 8, 36, 8, 36, 4}, {}, 4},
+      {1, 6, {}, 0, {1, 6, 36, 6, 36, 6}, {}, 2},
+      {1, {}, {}, 1, {1, 8, 36, 8, 36, 8}, {}, 2},
+      {3, {}, {}, 0, {3, 4, 12, 12, 36, 12}, {}, 15},
   };
   for (const Case& c : cases) {
     platform::WebEngineSettings settings;
@@ -182,13 +195,15 @@ TEST(Settings, PoolBoundsMeanWhatTheSettingsSay) {
     settings.maxPages = c.maxPages;
     settings.maxOpenPages = c.maxOpenPages;
     settings.sessionsPerAddress = c.sessions;
+    settings.cores = c.cores;
     for (size_t i = 0; i < c.remotes; ++i)
       settings.remoteAddresses.push_back("http://h" + std::to_string(i) + ":9222");
     PoolBounds got = platform::chromium::poolBoundsFor(settings);
     EXPECT_EQ(got, c.bounds) << c.browsers << " browsers, " << c.maxPages.value_or(0) << "/"
-                             << c.maxOpenPages.value_or(0) << ", " << c.remotes
-                             << " remote: " << got.browsers << " " << got.pagesPerBrowser << " "
-                             << got.openPagesPerBrowser << " " << got.pages << " " << got.openPages;
+                             << c.maxOpenPages.value_or(0) << ", " << c.remotes << " remote, "
+                             << c.cores << " cores: " << got.browsers << " " << got.pagesPerBrowser
+                             << " " << got.openPagesPerBrowser << " " << got.pages << " "
+                             << got.openPages << " " << got.leastPages;
   }
 }
 

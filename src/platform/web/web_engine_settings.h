@@ -16,6 +16,10 @@ namespace platform {
 struct WebEngineSettings {
   // Browsers of the run's own; browsers elsewhere (remoteAddresses) replace them.
   size_t browsers = 1;
+  // The cores the run may use (0: unknown). Where they are fewer than the
+  // pages its own browsers may load at once, the bound follows how busy
+  // they are (loading_bound.h).
+  unsigned cores = 0;
   // DevTools addresses of browsers elsewhere (remote_endpoint.h).
   std::vector<std::string> remoteAddresses;
   // Sessions opened at each of them. Absent: one, and at a browser service

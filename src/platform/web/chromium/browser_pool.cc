@@ -31,6 +31,9 @@ constexpr size_t PAGES_PER_BROWSER = 4;
 // may name another.
 constexpr size_t OPEN_PAGES_PER_LOADING_PAGE = 8;
 constexpr size_t MAX_DEFAULT_OPEN_PAGES = 36;
+// How often the loading bound looks at the cores while pages wait: a look
+// spans a few pages' loads.
+constexpr double CORE_LOOK_SECONDS = 0.5;
 // Sessions a run opens at one browser service when it may open as many as
 // the service takes.
 constexpr size_t MOST_SESSIONS_PER_ADDRESS = 16;
@@ -70,6 +73,11 @@ PoolBounds poolBoundsFor(const WebEngineSettings& settings) {
   bounds.openPagesPerBrowser = std::max(bounds.pagesPerBrowser, (open + share - 1) / share);
   bounds.pages = remote.empty() ? pages : pages * bounds.browsers;
   bounds.openPages = remote.empty() ? open : open * bounds.browsers;
+  // A bound the user set holds as set, and a browser elsewhere has cores
+  // this machine cannot look at.
+  bool adapts = remote.empty() && !settings.maxPages && settings.cores > 0;
+  bounds.leastPages =
+      adapts ? std::max<size_t>(1, std::min<size_t>(pages, settings.cores)) : bounds.pages;
   return bounds;
 }
 
@@ -86,6 +94,9 @@ BrowserPool::BrowserPool(const WebEngineSettings& settings)
   maxOpenPages_ = bounds.openPagesPerBrowser;
   poolPages_ = bounds.pages;
   poolOpenPages_ = bounds.openPages;
+  ownBrowsers_ = bounds.browsers;
+  loadingBound_ = LoadingBound(bounds.leastPages, bounds.pages);
+  if (loadingBound_.adapts()) setLoadingBound(loadingBound_.current());
   const std::vector<std::string>& remote = settings.remoteAddresses;
   // How long one page may take to open, load and settle before it counts as
   // failed; a capture of a page whose renderer is stuck never answers.
@@ -194,6 +205,8 @@ void BrowserPool::pump() {
   for (auto& slot : slots_)
     if (slot->browser) slot->browser->siteWindows()->closeUnwanted();
   if (queue_.empty()) return;
+  if (loading >= poolPages_) pagesHeldBack_ = true;
+  watchCores();
   if (growSessions_) openFurtherSessions();
   size_t room = 0;  // pages the running and starting browsers take soon
   for (auto& slot : slots_)
@@ -208,6 +221,30 @@ void BrowserPool::pump() {
     startBrowser(*slot);
     room += maxPages_;
   }
+}
+
+void BrowserPool::setLoadingBound(size_t pages) {
+  poolPages_ = pages;
+  maxPages_ = (pages + ownBrowsers_ - 1) / ownBrowsers_;
+}
+
+void BrowserPool::watchCores() {
+  if (!loadingBound_.adapts() || coreLook_.pending()) return;
+  // Each spell of waiting pages is measured from its own start.
+  if (!coreMeter_) coreMeter_.emplace();
+  coreLook_ = Timer(CORE_LOOK_SECONDS, [this] { lookAtCores(); });
+}
+
+void BrowserPool::lookAtCores() {
+  if (std::optional<double> idle = coreMeter_->idleShareSinceLastLook())
+    loadingBound_.observe(*idle, pagesHeldBack_);
+  pagesHeldBack_ = false;
+  setLoadingBound(loadingBound_.current());
+  if (queue_.empty()) {
+    coreMeter_.reset();
+    return;
+  }
+  pump();
 }
 
 std::deque<EnginePage*>::iterator BrowserPool::nextPageFor(Slot& slot) {
@@ -366,6 +403,8 @@ void BrowserPool::failQueuedPages() {
 }
 
 void BrowserPool::shutdown() {
+  coreLook_.cancel();
+  coreMeter_.reset();
   std::vector<EnginePage*> pages(queue_.begin(), queue_.end());
   queue_.clear();
   for (auto& slot : slots_) {

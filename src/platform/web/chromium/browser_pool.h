@@ -2,7 +2,8 @@
 // processes (or browsers elsewhere), started as the pages need them, and the
 // scheduling of pages onto them from one shared queue. A browser's main
 // thread is what limits a run, so past one browser the pages spread over
-// several. At most maxPages pages load at once and maxOpenPages stay open
+// several. At most maxPages pages load at once (fewer on a machine of few
+// busy cores: loading_bound.h) and maxOpenPages stay open
 // (loading, or loaded and waiting for a delay or capture), over the run's
 // own browsers or per browser elsewhere; as many again may stay open only
 // for a late site icon. A loaded page gives its loading slot back while it
@@ -20,20 +21,26 @@
 #include <vector>
 
 #include "base/error_value.h"
+#include "platform/system/cpu_idle.h"
+#include "platform/system/run_loop.h"
 #include "platform/web/chromium/browser.h"
 #include "platform/web/chromium/browser_supervisor.h"
 #include "platform/web/chromium/engine_page.h"
 #include "platform/web/chromium/favicon_cache.h"
+#include "platform/web/chromium/loading_bound.h"
 #include "platform/web/web_engine_settings.h"
 
 namespace platform::chromium {
 
 // The pool's bounds for the settings: how many browsers, and how many pages
-// each and all of them load and keep open at once.
+// each and all of them load and keep open at once; on few cores, how few
+// pages the run's own browsers load at once while the cores are busy
+// (leastPages, over the pool: as many as pages where the bound is fixed).
 struct PoolBounds {
   size_t browsers = 1;
   size_t pagesPerBrowser = 1, openPagesPerBrowser = 1;
   size_t pages = 1, openPages = 1;  // over the pool
+  size_t leastPages = 1;
   bool operator==(const PoolBounds&) const = default;
 };
 PoolBounds poolBoundsFor(const WebEngineSettings& settings);
@@ -103,6 +110,10 @@ class BrowserPool : public PageScheduler {
   Slot* slotOf(EnginePage* page);
   size_t countedOpen(const Slot& slot) const;
   void installSignalHandlers();
+  // While pages wait, the loading bound looks at the cores now and then.
+  void watchCores();
+  void lookAtCores();
+  void setLoadingBound(size_t pages);
 
   BrowserOptions browserOptions_;
   std::optional<bool> darkColorScheme_;  // as set; the desktop's is asked at the first start
@@ -110,6 +121,12 @@ class BrowserPool : public PageScheduler {
   // Per browser, and over the pool (the run's own browsers share one bound;
   // a browser elsewhere has its own).
   size_t maxPages_, maxOpenPages_, poolPages_, poolOpenPages_;
+  size_t ownBrowsers_;  // the run's own browsers share poolPages_
+  // How many of the run's own browsers' pages load at once on few cores.
+  LoadingBound loadingBound_;
+  std::optional<CpuIdleMeter> coreMeter_;
+  Timer coreLook_;
+  bool pagesHeldBack_ = false;  // pages waited for a loading slot since the last look
   PageBounds pageBounds_;
   PageEnvironment environment_;
   PagePolicy policy_;
