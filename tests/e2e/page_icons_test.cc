@@ -191,15 +191,16 @@ TEST_F(PageIcons, TheSmallCaptureLooksLikeTheFullScreenshotScaledDown) {
 
 // Pages of one site, one at a time in one browser, as they share a window of
 // the site: each page marks local and session storage, a cookie and
-// window.name, and one of them is asked to scroll down to its blue half; a
-// page that finds the session storage or the name of an earlier one turns
-// red, and so does a page asked to scroll after it has loaded. None may:
-// every page starts as a new window of its site would. What the site keeps
-// across its windows (cookies, local storage) the later pages do see, as in
-// a person's browser; a page of another site sees none of it. The addresses
-// differ only in their fragment, so that in a tab still showing the last
-// page the next one would only scroll it (whatever the order the folder
-// lists them in).
+// window.name (again as it is left, and on a timer), and one of them is
+// asked to scroll down to its blue half; a page that finds the session
+// storage, the name or the history of an earlier one turns red, and so does
+// a page asked to scroll after it has loaded. None may: every page starts as
+// a new window of its site would. What the site keeps across its windows
+// (cookies, local storage) the later pages do see, as in a person's browser;
+// a page of another site sees none of it. Most addresses differ only in
+// their fragment, so that in a tab still showing the last page the next one
+// would only scroll it (whatever the order the folder lists them in); two
+// have none, and one of them at least loads straight from the page before.
 TEST_F(PageIcons, EveryPageStartsAsANewWindowOfItsSite) {
   std::mutex mutex;
   std::vector<std::string> seen;  // what each page found of its site, as it told
@@ -213,6 +214,8 @@ TEST_F(PageIcons, EveryPageStartsAsANewWindowOfItsSite) {
                    "new Image().src = '/seen?' + location.host + ':' +"
                    "    (localStorage.length && document.cookie ? 'kept' : 'new');"
                    "localStorage.seen = sessionStorage.seen = window.name = '1';"
+                   "onpagehide = () => { sessionStorage.left = window.name = '1'; };"
+                   "setInterval(() => { window.name = '1'; }, 5);"
                    "document.cookie = 'seen=1; max-age=600';"
                    "</script>"));
   server.routes().Get("/seen", [&](const httplib::Request& req, httplib::Response& res) {
@@ -223,10 +226,9 @@ TEST_F(PageIcons, EveryPageStartsAsANewWindowOfItsSite) {
   server.start();
   std::string port = std::to_string(server.port());
   const std::pair<const char*, std::string> files[] = {
-      {"down", server.url("/p#down")},
-      {"top", server.url("/p#top")},
-      {"nowhere", server.url("/p#nowhere")},
-      {"other", "http://other.test:" + port + "/p#top"}};
+      {"down", server.url("/p#down")},       {"top", server.url("/p#top")},
+      {"nowhere", server.url("/p#nowhere")}, {"plain", server.url("/p?plain")},
+      {"plain2", server.url("/p?plain2")},   {"other", "http://other.test:" + port + "/p#top"}};
   for (const auto& [name, url] : files) writeWebloc(dir / (std::string(name) + ".webloc"), url);
 
   // One browser, one page at a time.
@@ -249,7 +251,7 @@ TEST_F(PageIcons, EveryPageStartsAsANewWindowOfItsSite) {
   std::string site = "127.0.0.1:" + port;
   EXPECT_EQ(std::count(seen.begin(), seen.end(), site + ":new"), 1)
       << ::testing::PrintToString(seen);
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), site + ":kept"), 2)
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), site + ":kept"), 4)
       << ::testing::PrintToString(seen);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "other.test:" + port + ":new"), 1)
       << ::testing::PrintToString(seen);

@@ -558,11 +558,17 @@ EnginePage* opening(PageUnderTest& t, SiteHost& host) {
 }
 }  // namespace
 
+// The next page of a site waits for its window's reset and loads in it
+// straight from the last page; its first document starts clear, and once it
+// has it, the clearing script goes.
+// An address with a fragment goes through about:blank first (it would only
+// scroll the last page), and the page hears its window only from then on.
 TEST(Page, TheNextPageOfASiteWaitsForTheWindowsResetAndLoadsInIt) {
   SiteHost host;
-  PageUnderTest first, second;
+  PageUnderTest first, second, third;
   first.view.setMainFrameURL("http://www.a.test/1");
   second.view.setMainFrameURL("http://a.test/2");  // the same site
+  third.view.setMainFrameURL("http://a.test/2#end");
   first.openIn(host, 1);
   host.answer("Page.navigate");
   loadAndLetGo(first, host, "http://www.a.test");
@@ -570,12 +576,30 @@ TEST(Page, TheNextPageOfASiteWaitsForTheWindowsResetAndLoadsInIt) {
   opening(second, host);
   EXPECT_FALSE(host.wasSent("Target.createBrowserContext"));
   EXPECT_FALSE(host.wasSent("Target.createTarget"));
-  host.answer("Runtime.evaluate");
-  EXPECT_EQ(host.answer("Page.navigate", {{"frameId", "T1"}})["url"], "about:blank");
-  host.answer("Runtime.evaluate");
-  host.answer("Page.resetNavigationHistory");
+  host.answer("Page.resetNavigationHistory");  // the reset's: only the page left
+  host.answer("Page.addScriptToEvaluateOnNewDocument", {{"identifier", "9"}});
   EXPECT_EQ(host.sessions.at("S1"), &second.page());
   EXPECT_EQ(host.answer("Page.navigate")["url"], "http://a.test/2");
+  EXPECT_FALSE(host.wasSent("Page.removeScriptToEvaluateOnNewDocument"));
+  PageUnderTest::loadDocument(host, 1);
+  EXPECT_EQ(host.answer("Page.removeScriptToEvaluateOnNewDocument")["identifier"], "9");
+  second.view.setPageNeed(platform::PageNeed::Nothing);
+  second.startCapture();
+  second.answerCapture(host);
+  ASSERT_TRUE(second.waitFor([&] { return second.capture.done; }));
+
+  opening(third, host);
+  host.answer("Page.resetNavigationHistory");
+  host.answer("Page.addScriptToEvaluateOnNewDocument", {{"identifier", "10"}});
+  EXPECT_NE(host.sessions.at("S1"), &third.page());
+  EXPECT_EQ(host.answer("Page.navigate")["url"], "about:blank");
+  host.answer("Runtime.evaluate");  // after all that about:blank's load told
+  host.answer("Page.resetNavigationHistory");
+  EXPECT_EQ(host.sessions.at("S1"), &third.page());
+  EXPECT_EQ(host.answer("Page.navigate")["url"], "http://a.test/2#end");
+  PageUnderTest::loadDocument(host, 1);
+  EXPECT_EQ(host.answer("Page.removeScriptToEvaluateOnNewDocument")["identifier"], "10");
+  third.view.setPageNeed(platform::PageNeed::Nothing);
 }
 
 TEST(Page, APageSentOnToAnotherSiteRetiresItsSitesContext) {

@@ -35,14 +35,12 @@ struct Windows {
       windows.adopt(site, context);
     else
       windows.windowBegun(context);
-    return {context, "T" + std::to_string(n), "S" + std::to_string(n)};
+    return {context, "T" + std::to_string(n), "S" + std::to_string(n), ""};
   }
-  // Answers the reset's commands in the order it sends them.
-  void answerReset() {
-    host.answer("Runtime.evaluate");  // session storage and name
-    host.answer("Page.navigate", {{"frameId", "T1"}});
-    host.answer("Runtime.evaluate");  // the name again, from the new document
-    host.answer("Page.resetNavigationHistory");
+  // Answers the reset: the script that clears the next page's first
+  // document, as the browser names it.
+  void answerReset(const std::string& identifier = "1") {
+    host.answer("Page.addScriptToEvaluateOnNewDocument", {{"identifier", identifier}});
   }
   std::optional<std::optional<KeptWindow>> taken;  // what take() handed over
   void take(const std::string& site, bool pageStillThere = true) {
@@ -70,13 +68,28 @@ TEST(SiteWindows, AWindowGivenBackIsResetThenServesTheNextPageOfItsSite) {
   w.take(SITE);
   EXPECT_FALSE(w.taken);
   EXPECT_FALSE(w.windows.hasWindowFor(SITE));  // promised
-  EXPECT_EQ(w.host.sent.at(1).params["url"], "about:blank");
-  w.answerReset();
+  // Not navigated: the next page's first document starts clear, and the
+  // history keeps only the page left.
+  EXPECT_FALSE(w.host.wasSent("Page.navigate"));
+  EXPECT_TRUE(w.host.wasSent("Page.resetNavigationHistory"));
+  EXPECT_EQ(w.host.sent.back().params["source"], platform::chromium::NEXT_PAGE_STARTS_CLEAR);
+  w.answerReset("7");
   ASSERT_TRUE(w.taken);
   ASSERT_TRUE(*w.taken);
   EXPECT_EQ((*w.taken)->targetId, "T1");
+  EXPECT_EQ((*w.taken)->clearScript, "7");  // the page removes it once it has its document
   EXPECT_FALSE(w.host.wasSent("Target.closeTarget"));
   EXPECT_FALSE(w.host.wasSent("Target.disposeBrowserContext"));
+  // A page that never had a document of its own gives its script back:
+  // the next reset removes it before it adds one.
+  KeptWindow back = **w.taken;
+  w.windows.giveBack(back, true);
+  EXPECT_EQ(w.host.answer("Page.removeScriptToEvaluateOnNewDocument")["identifier"], "7");
+  w.answerReset("8");
+  w.taken.reset();
+  w.take(SITE);
+  ASSERT_TRUE(w.taken && *w.taken);
+  EXPECT_EQ((*w.taken)->clearScript, "8");
 }
 
 TEST(SiteWindows, ReadyWindowsGoStraightToAPageAndBackWhenItHasGone) {
@@ -150,9 +163,8 @@ TEST(SiteWindows, AFailedResetOrARetiredContextClosesTheWindow) {
     Windows w;
     w.windows.giveBack(w.opened(SITE, 1), true);
     w.take(SITE);
-    w.host.answer("Runtime.evaluate");
     Json error = {{"code", -32000}, {"message", "Target closed"}};
-    w.host.answer("Page.navigate", Json::object(), &error);
+    w.host.answer("Page.addScriptToEvaluateOnNewDocument", Json::object(), &error);
     ASSERT_TRUE(w.taken);
     EXPECT_FALSE(*w.taken);  // the waiting page makes a window of its own
     EXPECT_TRUE(w.host.wasSent("Target.disposeBrowserContext"));

@@ -22,6 +22,9 @@ struct PageAttempt {
   // after the page has closed can still reach it.
   SessionHost& browser;
   std::string contextId, targetId;
+  // Of a kept window: the script that clears this page's first document,
+  // until the page has it (KeptWindow).
+  std::string clearScript;
   Session session;  // the page's own, once attached
   FrameTracker frames;
   DocumentRequests documents;

@@ -32,6 +32,17 @@ void Page::onPageEvent(const std::string& method, const Json& params, const Sess
     session.send("Page.handleJavaScriptDialog", {{"accept", false}});
     return;
   }
+  const Json& frame = objectField(params, "frame");
+  if (method == "Page.frameNavigated" && !attempt_->clearScript.empty() &&
+      textField(frame, "id") == attempt_->frames.mainFrameId() &&
+      textField(frame, "url") != "about:blank") {
+    // A kept window's page has its first document, begun clear (the script
+    // ran as the renderer made it, before it told of it): later documents
+    // are the page's own.
+    session.send("Page.removeScriptToEvaluateOnNewDocument",
+                 {{"identifier", attempt_->clearScript}});
+    attempt_->clearScript.clear();
+  }
   onFrameChange(attempt_->frames.handlePageEvent(method, params), textField(params, "frameId"));
 }
 

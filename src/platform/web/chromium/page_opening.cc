@@ -83,14 +83,40 @@ void Page::makeContext() {
 void Page::useKeptWindow(const KeptWindow& window) {
   attempt_->contextId = window.contextId;
   attempt_->targetId = window.targetId;
+  attempt_->clearScript = window.clearScript;
   attempt_->frames.setMainFrame(window.targetId);
   attempt_->session = Session(*browser_, window.sessionId);
-  browser_->registerSession(window.sessionId, this);
   phase_ = Phase::Open;
   // The session was set up by the window's first page; the view's size is
   // this page's.
   emulateViewSize(attempt_->session);
-  navigate();
+  // The window still shows the last page of the site: an address that
+  // differs from its only in the fragment would only scroll it, so one with
+  // a fragment goes through about:blank first (the history then holds only
+  // that). The page hears its window from its own navigation on: an answer
+  // of the renderer's after the navigation to about:blank comes after all
+  // that about:blank's load told, and only then does the browser's history
+  // hold it.
+  if (url_.find('#') == std::string::npos) {
+    browser_->registerSession(window.sessionId, this);
+    navigate();
+    return;
+  }
+  auto listen = attempt_->life.guard([this, id = window.sessionId](const Json&, const Json*) {
+    if (phase_ != Phase::Open || !browser_) return;
+    browser_->registerSession(id, this);
+    navigate();
+  });
+  auto blankShown = attempt_->life.guard([this, listen](const Json&, const Json*) {
+    if (phase_ != Phase::Open || !browser_) return;
+    attempt_->session.send("Page.resetNavigationHistory", Json::object(), listen);
+  });
+  attempt_->session.send(
+      "Page.navigate", {{"url", "about:blank"}},
+      attempt_->life.guard([this, blankShown](const Json&, const Json*) {
+        if (phase_ != Phase::Open || !browser_) return;
+        attempt_->session.send("Runtime.evaluate", {{"expression", "0"}}, blankShown);
+      }));
 }
 
 void Page::onContextCreated(const Json& result, const Json* error) {
@@ -134,7 +160,9 @@ void Page::releaseWindow(bool keep) {
     std::optional<std::string> ended = urlSharingSite(attempt_->frames.mainOrigin());
     if (attempt_->leftState || (ended && ended != site_)) windows->retire(attempt_->contextId);
     attempt_->windowReleased = true;
-    windows->giveBack({attempt_->contextId, attempt_->targetId, attempt_->session.id()}, keep);
+    windows->giveBack(
+        {attempt_->contextId, attempt_->targetId, attempt_->session.id(), attempt_->clearScript},
+        keep);
     return;
   }
   attempt_->windowReleased = true;

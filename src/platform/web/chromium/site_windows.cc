@@ -7,6 +7,10 @@
 
 namespace platform::chromium {
 
+// Frames of the page keep their names (a link's target names one).
+const char* const NEXT_PAGE_STARTS_CLEAR =
+    "if (window === window.top) { try { sessionStorage.clear(); } catch (e) {} window.name = ''; }";
+
 bool SiteWindows::hasWindowFor(const std::string& site) const {
   return std::any_of(windows_.begin(), windows_.end(),
                      [&](const auto& window) { return window->site == site && !window->promised; });
@@ -113,27 +117,19 @@ void SiteWindows::reset(Window& window) {
   Window* self = &window;
   auto failed = [this, self] { resetDone(self, false); };
   window.deadline = Timer(RESET_SECONDS, window.life.guard(failed));
-  // What the page left in its tab that a new window would not have: its
-  // session storage (the next page of the site would see it) and its name.
-  session.send("Runtime.evaluate",
-               {{"expression", "try { sessionStorage.clear(); } catch (e) {} window.name = '';"}});
-  session.send("Page.navigate", {{"url", "about:blank"}},
-               window.life.guard([this, self, session](const Json& navigated, const Json* error) {
-                 if (error || !textField(navigated, "errorText").empty()) {
-                   resetDone(self, false);
-                   return;
-                 }
-                 // An unload handler may have named the window again. The answer
-                 // comes from the new document, once the browser has made it the
-                 // tab's: only then may its history go.
-                 session.send("Runtime.evaluate", {{"expression", "window.name = ''"}},
-                              self->life.guard([this, self, session](const Json&, const Json*) {
-                                session.send(
-                                    "Page.resetNavigationHistory", Json::object(),
-                                    self->life.guard([this, self](const Json&, const Json* e) {
-                                      resetDone(self, !e);
-                                    }));
-                              }));
+  // A page that never had a document of its own leaves its script: one is
+  // enough.
+  if (!window.kept.clearScript.empty())
+    session.send("Page.removeScriptToEvaluateOnNewDocument",
+                 {{"identifier", window.kept.clearScript}});
+  window.kept.clearScript.clear();
+  // The history keeps only the page being left (the next one's back entry,
+  // as about:blank is a new window's).
+  session.send("Page.resetNavigationHistory", Json::object());
+  session.send("Page.addScriptToEvaluateOnNewDocument", {{"source", NEXT_PAGE_STARTS_CLEAR}},
+               window.life.guard([this, self](const Json& added, const Json* error) {
+                 self->kept.clearScript = textField(added, "identifier");
+                 resetDone(self, !error && !self->kept.clearScript.empty());
                }));
 }
 

@@ -4,10 +4,16 @@
 // that stays keeps its renderer, which is most of what a page costs. Sites
 // never share a context; a context whose page may have left state behind (a
 // crash, a dialog) takes no further page. Between two pages a kept window is
-// reset to what a new window would have: its session storage and window.name
-// cleared, about:blank, its history gone. What a site shares is what a
-// person's browser shares between its tabs: cookies, local storage, caches,
-// service workers.
+// made to start the next one as a new window would: a script that runs in
+// the next page's first document before the page's own clears its session
+// storage and window.name (what the page being left wrote, as it unloaded
+// too, is gone), and its history holds only the page being left (one entry
+// back, as a new window's about:blank). The window is not navigated in
+// between: a navigation
+// through about:blank would cost the renderer about as much as the page
+// (bench/journal.md, "A kept window without about:blank"). What a site
+// shares is what a person's browser shares between its tabs: cookies, local
+// storage, caches, service workers.
 #pragma once
 
 #include <functional>
@@ -26,10 +32,17 @@
 namespace platform::chromium {
 
 // A window of a site's context, attached and set up by the page that opened
-// it.
+// it. clearScript: the identifier of the script that clears the next page's
+// first document, which that page removes once it has its document ("" when
+// none is left).
 struct KeptWindow {
   std::string contextId, targetId, sessionId;
+  std::string clearScript;
 };
+
+// The script a kept window's next page starts with: its main frame's session
+// storage and name cleared, as a new window has them.
+extern const char* const NEXT_PAGE_STARTS_CLEAR;
 
 class SiteWindows : public BrowserClient {
  public:
