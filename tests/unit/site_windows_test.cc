@@ -1,8 +1,9 @@
 // The kept windows of sites against scripted browser answers: a window
 // given back is reset before the next page of its site gets it, sites never
 // share a context, and a window no page waits for, a failed reset or a
-// retired context (after a crash, a dialog or a cut message) closes it (the
-// last window of a context with the context).
+// retired context (after a crash, a dialog, a cut message or a page left
+// that went on to another site) closes it (the last window of a context with
+// the context).
 #include "platform/web/chromium/site_windows.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,25 @@ TEST(SiteWindows, AFailedResetOrARetiredContextClosesTheWindow) {
     EXPECT_EQ(w.windows.contextFor(SITE), "");  // the next page gets a new context
     w.windows.giveBack(crashed, true);          // kept no more: the context goes
     EXPECT_TRUE(w.host.wasSent("Target.disposeBrowserContext"));
+  }
+  {
+    // The page left goes on by itself while its window waits: within its
+    // site, or in a frame, the window stays; to another site, the context
+    // is retired and the window closes with it.
+    Windows w;
+    w.windows.giveBack(w.opened(SITE, 1), true);
+    w.answerReset();
+    auto navigated = [&](const Json& frame) {
+      w.host.event("S1", "Page.frameNavigated", {{"frame", frame}});
+    };
+    navigated({{"id", "T1"}, {"securityOrigin", "https://www.example.org"}});
+    navigated({{"id", "F1"}, {"parentId", "T1"}, {"securityOrigin", "https://ads.test"}});
+    EXPECT_TRUE(w.windows.hasWindowFor(SITE));
+    EXPECT_FALSE(w.host.wasSent("Target.disposeBrowserContext"));
+    navigated({{"id", "T1"}, {"securityOrigin", "https://elsewhere.test"}});
+    EXPECT_FALSE(w.windows.hasWindowFor(SITE));
+    EXPECT_TRUE(w.host.wasSent("Target.disposeBrowserContext"));
+    EXPECT_EQ(w.windows.contextFor(SITE), "");
   }
   {
     // A cut message, of no page that can be told: every site's context.

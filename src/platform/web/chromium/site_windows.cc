@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/net/site.h"
 #include "platform/web/chromium/json_fields.h"
 
 namespace platform::chromium {
@@ -200,6 +201,14 @@ void SiteWindows::handleEvent(const std::string& method, const Json& params,
     session.send("Target.detachFromTarget", {{"sessionId", textField(params, "sessionId")}});
   } else if (method == "Inspector.targetCrashed" && it != windows_.end()) {
     resetDone(it->get(), false);
+  } else if (method == "Page.frameNavigated" && it != windows_.end()) {
+    // The page being left went on by itself (a timer, a refresh) while its
+    // window waited: to another site, it has left that site's state in the
+    // context.
+    const Json& frame = objectField(params, "frame");
+    if (frame.contains("parentId")) return;
+    std::optional<std::string> now = urlSharingSite(textField(frame, "securityOrigin"));
+    if (now != (*it)->site) retire((*it)->kept.contextId);
   }
 }
 
