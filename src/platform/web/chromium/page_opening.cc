@@ -91,12 +91,12 @@ void Page::useKeptWindow(const KeptWindow& window) {
   // this page's.
   emulateViewSize(attempt_->session);
   // The window still shows the last page of the site: an address that
-  // differs from its only in the fragment would only scroll it, so one with
-  // a fragment goes through about:blank first (the history then holds only
-  // that). The page hears its window from its own navigation on: an answer
-  // of the renderer's after the navigation to about:blank comes after all
-  // that about:blank's load told, and only then does the browser's history
-  // hold it.
+  // differs from that page's only in the fragment would only scroll it, so
+  // one with a fragment goes through about:blank first (the history then
+  // holds only that). The page hears its window from its own navigation on:
+  // an answer of the renderer's after the navigation to about:blank comes
+  // after all that about:blank's load told, and only then does the
+  // browser's history hold it.
   if (url_.find('#') == std::string::npos) {
     browser_->registerSession(window.sessionId, this);
     navigate();
