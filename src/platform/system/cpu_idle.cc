@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -19,9 +20,7 @@ std::optional<CoreTimes> coreTimesFrom(const std::string& procStat,
     std::istringstream fields(line.substr(3));
     unsigned core = 0;
     fields >> core;
-    bool wanted = false;
-    for (unsigned c : cores) wanted = wanted || c == core;
-    if (!wanted) continue;
+    if (std::find(cores.begin(), cores.end(), core) == cores.end()) continue;
     uint64_t value[8] = {};
     for (uint64_t& v : value) fields >> v;
     if (!fields) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/web/chromium/net_errors.h"
 #include "platform/web/chromium/page.h"
 #include "platform/web/chromium/page_attempt.h"
+#include "platform/web/chromium/site_windows.h"
 
 namespace platform::chromium {
 
@@ -39,9 +40,7 @@ void Page::onPageEvent(const std::string& method, const Json& params, const Sess
     // A kept window's page has its first document, begun clear (the script
     // ran as the renderer made it, before it told of it): later documents
     // are the page's own.
-    session.send("Page.removeScriptToEvaluateOnNewDocument",
-                 {{"identifier", attempt_->clearScript}});
-    attempt_->clearScript.clear();
+    removeClearScript(session, attempt_->clearScript);
   }
   onFrameChange(attempt_->frames.handlePageEvent(method, params), textField(params, "frameId"));
 }

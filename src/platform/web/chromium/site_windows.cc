@@ -12,6 +12,12 @@ namespace platform::chromium {
 const char* const NEXT_PAGE_STARTS_CLEAR =
     "if (window === window.top) { try { sessionStorage.clear(); } catch (e) {} window.name = ''; }";
 
+void removeClearScript(const Session& session, std::string& identifier) {
+  if (identifier.empty()) return;
+  session.send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", identifier}});
+  identifier.clear();
+}
+
 bool SiteWindows::hasWindowFor(const std::string& site) const {
   return std::any_of(windows_.begin(), windows_.end(),
                      [&](const auto& window) { return window->site == site && !window->promised; });
@@ -41,9 +47,7 @@ std::string SiteWindows::contextFor(const std::string& site) const {
 
 void SiteWindows::adopt(const std::string& site, const std::string& contextId) {
   contexts_[contextId] = Context{contextId, site, 1, false};
-  auto waiting = awaiting_.extract(site);
-  if (waiting)
-    for (Made& made : waiting.mapped()) made(contextId);
+  tellWaiting(site, contextId);
 }
 
 void SiteWindows::making(const std::string& site) {
@@ -55,9 +59,13 @@ void SiteWindows::whenMade(const std::string& site, Made made) {
 }
 
 void SiteWindows::notMade(const std::string& site) {
+  tellWaiting(site, "");
+}
+
+void SiteWindows::tellWaiting(const std::string& site, const std::string& contextId) {
   auto waiting = awaiting_.extract(site);
   if (waiting)
-    for (Made& made : waiting.mapped()) made("");
+    for (Made& made : waiting.mapped()) made(contextId);
 }
 
 void SiteWindows::windowBegun(const std::string& contextId) {
@@ -120,10 +128,7 @@ void SiteWindows::reset(Window& window) {
   window.deadline = Timer(RESET_SECONDS, window.life.guard(failed));
   // A page that never had a document of its own leaves its script: one is
   // enough.
-  if (!window.kept.clearScript.empty())
-    session.send("Page.removeScriptToEvaluateOnNewDocument",
-                 {{"identifier", window.kept.clearScript}});
-  window.kept.clearScript.clear();
+  removeClearScript(session, window.kept.clearScript);
   // The history keeps only the page being left (the next one's back entry,
   // as about:blank is a new window's).
   session.send("Page.resetNavigationHistory", Json::object());

@@ -9,11 +9,10 @@
 // storage and window.name (what the page being left wrote, as it unloaded
 // too, is gone), and its history holds only the page being left (one entry
 // back, as a new window's about:blank). The window is not navigated in
-// between: a navigation
-// through about:blank would cost the renderer about as much as the page
-// (bench/journal.md, "A kept window without about:blank"). What a site
-// shares is what a person's browser shares between its tabs: cookies, local
-// storage, caches, service workers.
+// between: a navigation through about:blank would cost the renderer about as
+// much as the page (bench/journal.md, "A kept window without about:blank").
+// What a site shares is what a person's browser shares between its tabs:
+// cookies, local storage, caches, service workers.
 #pragma once
 
 #include <functional>
@@ -43,6 +42,8 @@ struct KeptWindow {
 // The script a kept window's next page starts with: its main frame's session
 // storage and name cleared, as a new window has them.
 extern const char* const NEXT_PAGE_STARTS_CLEAR;
+// Removes that script from the window, if it still has it, and forgets it.
+void removeClearScript(const Session& session, std::string& identifier);
 
 class SiteWindows : public BrowserClient {
  public:
@@ -125,6 +126,8 @@ class SiteWindows : public BrowserClient {
   };
   using Windows = std::list<std::unique_ptr<Window>>;
 
+  // Tells the pages waiting for the site's context its id ("" for none).
+  void tellWaiting(const std::string& site, const std::string& contextId);
   void reset(Window& window);
   void resetDone(Window* window, bool ok);
   void close(Windows::iterator window);
