@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -21,14 +22,27 @@ Rect toDeviceRect(Rect r, int canvasHeight) {
   return Rect{r.x, canvasHeight - (r.y + r.height), r.width, r.height};
 }
 
-// A premultiplied ARGB32 pixel as straight RGBA.
-Rgba straightColour(uint32_t p) {
+// The straight value of every premultiplied channel c under every alpha a,
+// at a * 256 + c: icons are written often, and their shadows are partly
+// transparent pixels by the hundred thousand.
+const uint8_t* unpremultiplied() {
+  static const std::array<uint8_t, 256 * 256> table = [] {
+    std::array<uint8_t, 256 * 256> t{};
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t c = 0; c < 256; ++c)
+        t[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+    return t;
+  }();
+  return table.data();
+}
+
+// A premultiplied ARGB32 pixel as straight RGBA, with the table above.
+inline Rgba straightColour(uint32_t p, const uint8_t* table) {
   uint32_t a = p >> 24;
   if (a == 0) return {};
   if (a == 255) return Rgba{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
-  auto unpremultiply = [a](uint32_t c) { return static_cast<uint8_t>((c * 255 + a / 2) / a); };
-  return Rgba{unpremultiply((p >> 16) & 0xFF), unpremultiply((p >> 8) & 0xFF),
-              unpremultiply(p & 0xFF), static_cast<uint8_t>(a)};
+  const uint8_t* row = table + a * 256;
+  return Rgba{row[(p >> 16) & 0xFF], row[(p >> 8) & 0xFF], row[p & 0xFF], static_cast<uint8_t>(a)};
 }
 
 cairo_surface_t* newSurface(int width, int height) {
@@ -39,6 +53,54 @@ cairo_surface_t* newSurface(int width, int height) {
     return nullptr;
   }
   return s;
+}
+
+// The surface at half its width and height, each pixel the mean of a 2 x 2
+// block. The pixels are premultiplied, so a plain mean also weighs the
+// colours of partly transparent pixels by their alpha.
+cairo_surface_t* halvedSurface(cairo_surface_t* source) {
+  const int width = cairo_image_surface_get_width(source) / 2;
+  const int height = cairo_image_surface_get_height(source) / 2;
+  cairo_surface_t* halved = newSurface(width, height);
+  if (!halved) return nullptr;
+  cairo_surface_flush(source);
+  cairo_surface_flush(halved);
+  const unsigned char* in = cairo_image_surface_get_data(source);
+  const int inStride = cairo_image_surface_get_stride(source);
+  unsigned char* out = cairo_image_surface_get_data(halved);
+  const int outStride = cairo_image_surface_get_stride(halved);
+  // Two channels at a time, each in a 16-bit lane: four 8-bit values sum to
+  // at most 1020, so no lane spills into the next.
+  constexpr uint32_t LANES = 0x00FF00FF, HALF = 0x00020002;
+  for (int y = 0; y < height; ++y) {
+    const auto* top = reinterpret_cast<const uint32_t*>(in + static_cast<size_t>(2 * y) * inStride);
+    const auto* bottom =
+        reinterpret_cast<const uint32_t*>(in + static_cast<size_t>(2 * y + 1) * inStride);
+    auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
+      uint32_t even = HALF, odd = HALF;
+      for (uint32_t q : p) {
+        even += q & LANES;
+        odd += (q >> 8) & LANES;
+      }
+      row[x] = ((even >> 2) & LANES) | (((odd >> 2) & LANES) << 8);
+    }
+  }
+  cairo_surface_mark_dirty(halved);
+  return halved;
+}
+
+// How many halvings take a width x height image to exactly w x h; 0 when
+// none or no number of them does.
+int halvingsTo(int width, int height, int w, int h) {
+  int halvings = 0;
+  while (width > w && width % 2 == 0 && height % 2 == 0) {
+    width /= 2;
+    height /= 2;
+    ++halvings;
+  }
+  return width == w && height == h ? halvings : 0;
 }
 
 // Premultiplied native-endian ARGB32 from straight RGB or RGBA rows.
@@ -194,7 +256,7 @@ Rgba Image::pixelAt(int x, int y) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   uint32_t p = reinterpret_cast<const uint32_t*>(
       data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
-  return straightColour(p);
+  return straightColour(p, unpremultiplied());
 }
 
 void Image::drawImage(const Image& source, Rect destination, CompositingOperation operation,
@@ -232,6 +294,18 @@ void Image::fill(Rgba c) {
 }
 
 std::optional<Image> Image::scaledTo(int w, int h) const {
+  // The thumbnails of every icon are its halves and quarters: means of
+  // 2 x 2 blocks make them as smooth as cairo's filter for a small part
+  // of its time.
+  if (int halvings = halvingsTo(width(), height(), w, h); halvings > 0) {
+    std::optional<Image> out;
+    for (int i = 0; i < halvings; ++i) {
+      cairo_surface_t* halved = halvedSurface(out ? out->surface_ : surface_);
+      if (!halved) return std::nullopt;
+      out = Image(halved);
+    }
+    return out;
+  }
   auto out = create(w, h);
   if (!out) return std::nullopt;
   out->drawImage(*this, Rect{0, 0, double(w), double(h)}, CompositingOperation::Copy, 1.0);
@@ -245,14 +319,26 @@ std::vector<uint8_t> Image::rgbaPixels() const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   uint8_t* out = rgba.data();
+  const uint8_t* table = unpremultiplied();
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x, out += 4) {
-      Rgba c = straightColour(row[x]);
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
-      out[3] = c.a;
+      // straightColour, written out: through the returned Rgba, a third
+      // slower. The clear pixels are already zero.
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      if (a == 255) {
+        out[0] = uint8_t(p >> 16);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p);
+        out[3] = 255;
+      } else if (a != 0) {
+        const uint8_t* straight = table + a * 256;
+        out[0] = straight[(p >> 16) & 0xFF];
+        out[1] = straight[(p >> 8) & 0xFF];
+        out[2] = straight[p & 0xFF];
+        out[3] = uint8_t(a);
+      }
     }
   }
   return rgba;
