@@ -2,9 +2,8 @@
 // PNG written are made of.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/image/image.h"
+#include "support/icon_check.h"
 
 namespace {
 
@@ -46,11 +45,6 @@ Image gradient(int side) {
   return std::move(*picture);
 }
 
-int largestDifference(Rgba a, Rgba b) {
-  return std::max(
-      {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
-}
-
 // The colour weighed by its alpha, as stored: nearly clear pixels' straight
 // colours magnify every rounding step.
 Rgba premultiplied(Rgba c) {
@@ -71,7 +65,7 @@ TEST(Image, HalvesAndQuartersAreMeansOfTheirBlocksWeighedByAlpha) {
     ASSERT_EQ(scaled->height(), to);
     for (int y = 0; y < to; ++y)
       for (int x = 0; x < to; ++x)
-        EXPECT_LE(largestDifference(scaled->pixelAt(x, y), mean), 1)
+        EXPECT_TRUE(colourNear(scaled->pixelAt(x, y), mean, 1))
             << side << " to " << to << " at " << x << "," << y;
   }
 }
@@ -92,12 +86,12 @@ TEST(Image, EveryScaleLooksLikeCairosFilter) {
     ASSERT_TRUE(scaled);
     ASSERT_EQ(scaled->width(), c.width);
     ASSERT_EQ(scaled->height(), c.height);
-    int largest = 0;
+    int apart = 0;  // pixels more than 2 steps of a channel from cairo's
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        largest = std::max(largest, largestDifference(premultiplied(scaled->pixelAt(x, y)),
-                                                      premultiplied(drawn->pixelAt(x, y))));
-    EXPECT_LE(largest, 2) << c.side << " to " << c.width << "x" << c.height;
+        apart += !colourNear(premultiplied(scaled->pixelAt(x, y)),
+                             premultiplied(drawn->pixelAt(x, y)), 2);
+    EXPECT_EQ(apart, 0) << c.side << " to " << c.width << "x" << c.height;
   }
 }
 
@@ -117,7 +111,7 @@ TEST(Image, RgbaPixelsAreTheStraightColours) {
       const uint8_t* p = &rgba[size_t(row * count + i) * 4];
       Rgba got{p[0], p[1], p[2], p[3]};
       // Premultiplied storage keeps a colour to within 255 / (2 x alpha).
-      EXPECT_LE(largestDifference(got, colours[i]), 2) << "column " << i;
+      EXPECT_TRUE(colourNear(got, colours[i], 2)) << "column " << i;
       EXPECT_EQ(got, image->pixelAt(i, row)) << "column " << i;
     }
 }

@@ -36,13 +36,22 @@ const uint8_t* unpremultiplied() {
   return table.data();
 }
 
-// A premultiplied ARGB32 pixel as straight RGBA, with the table above.
-inline Rgba straightColour(uint32_t p, const uint8_t* table) {
-  uint32_t a = p >> 24;
-  if (a == 0) return {};
-  if (a == 255) return Rgba{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
-  const uint8_t* row = table + a * 256;
-  return Rgba{row[(p >> 16) & 0xFF], row[(p >> 8) & 0xFF], row[p & 0xFF], static_cast<uint8_t>(a)};
+// Writes a premultiplied ARGB32 pixel as straight RGBA to out[0..3], with
+// the table above; a clear pixel is left as out has it (zero).
+inline void writeStraight(uint32_t p, const uint8_t* table, uint8_t* out) {
+  const uint32_t a = p >> 24;
+  if (a == 255) {
+    out[0] = uint8_t(p >> 16);
+    out[1] = uint8_t(p >> 8);
+    out[2] = uint8_t(p);
+    out[3] = 255;
+  } else if (a != 0) {
+    const uint8_t* straight = table + a * 256;
+    out[0] = straight[(p >> 16) & 0xFF];
+    out[1] = straight[(p >> 8) & 0xFF];
+    out[2] = straight[p & 0xFF];
+    out[3] = uint8_t(a);
+  }
 }
 
 cairo_surface_t* newSurface(int width, int height) {
@@ -256,7 +265,9 @@ Rgba Image::pixelAt(int x, int y) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   uint32_t p = reinterpret_cast<const uint32_t*>(
       data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_))[x];
-  return straightColour(p, unpremultiplied());
+  uint8_t straight[4] = {};
+  writeStraight(p, unpremultiplied(), straight);
+  return Rgba{straight[0], straight[1], straight[2], straight[3]};
 }
 
 void Image::drawImage(const Image& source, Rect destination, CompositingOperation operation,
@@ -322,24 +333,7 @@ std::vector<uint8_t> Image::rgbaPixels() const {
   const uint8_t* table = unpremultiplied();
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x, out += 4) {
-      // straightColour, written out: through the returned Rgba, a third
-      // slower. The clear pixels are already zero.
-      const uint32_t p = row[x];
-      const uint32_t a = p >> 24;
-      if (a == 255) {
-        out[0] = uint8_t(p >> 16);
-        out[1] = uint8_t(p >> 8);
-        out[2] = uint8_t(p);
-        out[3] = 255;
-      } else if (a != 0) {
-        const uint8_t* straight = table + a * 256;
-        out[0] = straight[(p >> 16) & 0xFF];
-        out[1] = straight[(p >> 8) & 0xFF];
-        out[2] = straight[p & 0xFF];
-        out[3] = uint8_t(a);
-      }
-    }
+    for (int x = 0; x < w; ++x, out += 4) writeStraight(row[x], table, out);
   }
   return rgba;
 }
