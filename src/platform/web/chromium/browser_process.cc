@@ -110,12 +110,6 @@ std::vector<std::string> browserCommandLine(const std::string& binary,
                                    // A page that navigates on (a script redirect) keeps
                                    // nothing of its last document alive.
                                    "--disable-back-forward-cache",
-                                   // The compositor and its software output run as
-                                   // threads of the browser, not as a process of their
-                                   // own: every frame and capture skips a process
-                                   // boundary (bench/journal.md, "The compositor in
-                                   // the browser process").
-                                   "--in-process-gpu",
                                    // Every page opens in a context of its own, and a spare
                                    // renderer kept ready for a context is never used by
                                    // the next one (bench/journal.md, "Every link in a
