@@ -19,7 +19,7 @@ const shell = process.env.CHROME_SHELL || '/usr/bin/chromium-headless-shell';
 const profile = mkdtempSync(join(tmpdir(), 'bare-peer-'));
 const args = ['--headless', '--disable-gpu', '--hide-scrollbars', '--disable-background-networking',
   '--disable-component-update', '--no-first-run', '--disable-back-forward-cache',
-  '--disable-features=SpareRendererForSitePerProcess', '--in-process-gpu', '--remote-debugging-pipe',
+  '--disable-features=SpareRendererForSitePerProcess', '--remote-debugging-pipe',
   `--user-data-dir=${profile}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 // The pipe: commands on fd 3, answers and events on fd 4, each a JSON text
